@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <string>
 
-#include "frontends/cli/command_line.h"
+#include "cli/command_line.h"
 #include "platform/sound/offline_renderer.h"
 #include "tools/radtool/chip_wav.h"
 #include "tools/radtool/module_session.h"
