@@ -50,5 +50,9 @@ struct Art {
 
 // Reads a whole file's bytes as art.
 Art ReadArt(const uint8_t* data, size_t size);
+// The same from a file's first `headSize` bytes (the art is read from
+// them: kMaxArtBytes are enough) and its last `tailSize` (SAUCE is read
+// from them: kSauceTailBytes are enough), the file being `fileSize` long.
+Art ReadArtParts(const uint8_t* head, size_t headSize, const uint8_t* tail, size_t tailSize, uint64_t fileSize);
 
 }  // namespace ansi

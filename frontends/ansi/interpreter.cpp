@@ -279,20 +279,25 @@ int UsedRows(const std::vector<uint8_t>& cells) {
 }  // namespace
 
 Art ReadArt(const uint8_t* data, size_t size) {
-    Art art;
     const size_t tail = std::min(size, kSauceTailBytes);
-    uint64_t end = size;
-    art.sauce = ReadSauce(data + (size - tail), tail, size, end);
+    return ReadArtParts(data, size, data + (size - tail), tail, size);
+}
+
+Art ReadArtParts(const uint8_t* head, size_t headSize, const uint8_t* tail, size_t tailSize, uint64_t fileSize) {
+    Art art;
+    uint64_t end = fileSize;
+    art.sauce = ReadSauce(tail, tailSize, fileSize, end);
     art.iceColours = art.sauce.iceColours;
     if (end > kMaxArtBytes) {
         end = kMaxArtBytes;
         art.cut = true;
     }
+    end = std::min<uint64_t>(end, headSize);
     Console c;
     c.art = &art;
     for (size_t i = 0; i < end; ++i) {
-        if (data[i] == kEndOfFile) break;
-        Byte(c, data[i]);
+        if (head[i] == kEndOfFile) break;
+        Byte(c, head[i]);
         if (c.top >= kMaxRows) {  // nothing can be drawn any more
             art.cut = true;
             break;
