@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "frontends/ansi/art_picture.h"
-#include "frontends/cli/command_line.h"
+#include "cli/command_line.h"
 #include "frontends/picture/picture.h"
 #include "frontends/picture/png_file.h"
 
