@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "text/cp437.h"
+
 namespace ansi {
 namespace {
 
@@ -61,6 +63,15 @@ Sauce ReadSauce(const uint8_t* tail, size_t tailSize, uint64_t fileSize, uint64_
         artEnd -= block;
     }
     return s;
+}
+
+std::string Utf8Of(const std::string& cp437) {
+    std::string out;
+    for (unsigned char c : cp437) {
+        char bytes[4];
+        out.append(bytes, static_cast<size_t>(text::EncodeUtf8(text::kCp437ToUnicode[c], bytes)));
+    }
+    return out;
 }
 
 }  // namespace ansi

@@ -39,4 +39,7 @@ struct Sauce {
 // the art ends: the start of the comment block or record, else fileSize.
 Sauce ReadSauce(const uint8_t* tail, size_t tailSize, uint64_t fileSize, uint64_t& artEnd);
 
+// A SAUCE text (code page 437) as UTF-8, for a window title or a page.
+std::string Utf8Of(const std::string& cp437);
+
 }  // namespace ansi

@@ -50,10 +50,10 @@ int LastTop(const ansi::Art& art) { return std::max(0, art.rows - ansi::kScreenR
 void SetTitle(Viewer& v) {
     const ansi::Art& art = v.arts[v.file];
     std::string title = "qvxapp --view: " + v.paths[v.file];
-    if (!art.sauce.title.empty()) title += " - " + art.sauce.title;
-    if (!art.sauce.author.empty()) title += " by " + art.sauce.author;
+    if (!art.sauce.title.empty()) title += " - " + ansi::Utf8Of(art.sauce.title);
+    if (!art.sauce.author.empty()) title += " by " + ansi::Utf8Of(art.sauce.author);
     if (v.arts.size() > 1) title += " (" + std::to_string(v.file + 1) + " of " + std::to_string(v.arts.size()) + ")";
-    SDL_SetWindowTitle(v.window, title.c_str());  // SAUCE text is cp437: only its ASCII shows as meant
+    SDL_SetWindowTitle(v.window, title.c_str());
 }
 
 void Show(Viewer& v) {
