@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "frontends/picture/picture.h"
-#include "frontends/terminal/cp437.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/vga.h"
+#include "text/cp437.h"
 
 // The page's side: the 720x400 RGBA picture at `rgba`, of which the pixel
 // rows [top, bottom) changed.
@@ -118,7 +118,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* qvx_screen_text() {
     for (int row = 0; row < picture::kRows; ++row) {
         for (int col = 0; col < picture::kColumns; ++col) {
             uint8_t c = v.text[(row * picture::kColumns + col) * 2];
-            p += term::EncodeUtf8(c == 0 ? U' ' : term::kCp437ToUnicode[c], p);
+            p += text::EncodeUtf8(c == 0 ? U' ' : text::kCp437ToUnicode[c], p);
         }
         *p++ = '\n';
     }
