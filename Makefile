@@ -50,6 +50,7 @@ test: build web
 # compiles the song that goes beside it and the picture's font).
 web: build
 	@sh tools/ensure-packages.sh $(WEB_PACKAGES)
+	@command -v npm > /dev/null || sh tools/ensure-packages.sh npm  # the page's zip library comes by npm ci
 	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release $(WERROR_OPTION) -DQVX_SONG=$(abspath $(BUILD))/run/zedov.RAD -DQVX_FONT_CPP=$(abspath $(BUILD))/generated/picture_font.cpp > /dev/null
 	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
