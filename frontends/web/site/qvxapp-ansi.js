@@ -18,8 +18,8 @@
 
   const style = document.createElement('style');
   style.textContent = `
-    #ansi-panel { flex: 0 1 auto; max-height: 50vh; overflow-y: auto; padding: 0.6em 1em 1em;
-                  border-top: 1px solid #333; }
+    #ansi-panel { flex: 1 0 100%; box-sizing: border-box; max-height: 50vh; overflow-y: auto;
+                  padding: 0.6em 0 1em; border-top: 1px solid #333; user-select: text; -webkit-user-select: text; }
     #ansi-panel h2 { font: inherit; color: #fff; margin: 0 0 0.4em; }
     #ansi-panel.dropping { background: #112; outline: 2px dashed #55f; }
     #ansi-panel button, #ansi-panel label.button { font: inherit; color: #aaa; background: #111;
@@ -45,7 +45,10 @@
       <span id="ansi-note" role="status"></span></div>
     <div id="ansi-list"></div>
     <div><button id="ansi-zip" type="button"></button> <span id="ansi-zip-link"></span></div>`;
-  document.body.appendChild(panel);
+  // In the page's bar, where its further panels go; the page lays the
+  // picture out again when the bar grows.
+  (document.getElementById('bar') || document.body).appendChild(panel);
+  const relayout = () => window.dispatchEvent(new Event('resize'));
   const chooser = panel.querySelector('#ansi-files');
   const list = panel.querySelector('#ansi-list');
   const note = panel.querySelector('#ansi-note');
@@ -85,6 +88,7 @@
     note.textContent = text;
     zipButton.textContent = 'Download ' + zipName();
     zipButton.title = n === ASKED ? '' : 'The credits ask for three; the zip can be made with ' + n + '.';
+    relayout();
   }
 
   // --- showing one file as a VGA shows it ---
@@ -162,6 +166,7 @@
       about.textContent = parts.join(' ');
       view.appendChild(art.canvas);
       test.shown++;
+      relayout();
     } catch (e) {
       about.textContent = 'cannot be shown: ' + e.message;
       about.className = 'ansi-error';
