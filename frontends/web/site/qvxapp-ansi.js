@@ -72,7 +72,12 @@
       document.head.appendChild(s);
     });
   }
-  const ready = Promise.all([loadScript('fflate.js'), loadScript('qvxansi.js').then(() => createQvxAnsi())]);
+  // Loaded once the panel opens, so they cost the program's run nothing.
+  let ready = null;
+  function load() {
+    if (!ready) ready = Promise.all([loadScript('fflate.js'), loadScript('qvxansi.js').then(() => createQvxAnsi())]);
+    return ready;
+  }
 
   function stem(name) {
     const dot = name.lastIndexOf('.');
@@ -93,7 +98,7 @@
 
   // --- showing one file as a VGA shows it ---
   async function readArt(file) {
-    const [, module] = await ready;
+    const [, module] = await load();
     const headBytes = Math.min(file.size, module._qvx_ansi_head_bytes());
     const tailBytes = Math.min(file.size, module._qvx_ansi_tail_bytes());
     const [head, tail] = await Promise.all([file.slice(0, headBytes).arrayBuffer(),
@@ -241,7 +246,7 @@
   zipButton.addEventListener('click', async () => {
     zipButton.disabled = true;
     try {
-      await ready;
+      await load();
       const entries = {};
       entries[application.name] = application.bytes;
       for (const e of chosen) entries[e.file.name] = new Uint8Array(await e.file.arrayBuffer());
@@ -265,6 +270,7 @@
   document.addEventListener('qvx-application-file', (e) => {
     application = { name: e.detail.name, bytes: new Uint8Array(e.detail.bytes) };
     panel.hidden = false;
+    load();
     update();
   });
 })();
