@@ -11,7 +11,7 @@
 
 #include "app/program_flow.h"
 #include "frontends/audio/audio_output.h"
-#include "frontends/cli/command_line.h"
+#include "cli/command_line.h"
 #include "frontends/screenshot/screenshot_run.h"
 #include "frontends/terminal/terminal.h"
 #include "frontends/window/window.h"
