@@ -61,7 +61,7 @@ struct Core {
 
 Core core;
 PortHandlers ports[kPortCount];
-std::vector<void (*)()> shutdownSteps;
+std::vector<void (*)()> shutdownSteps[2];  // by ShutdownPhase
 volatile std::sig_atomic_t pendingSignal = 0;
 
 Ticks HostNow() {
@@ -244,12 +244,15 @@ const HostHooks& GetHostHooks() { return core.hooks; }
 void SetSoundSink(const SoundSink& sink) { core.sink = sink; }
 const SoundSink& GetSoundSink() { return core.sink; }
 
-void AddShutdownStep(void (*step)()) { shutdownSteps.push_back(step); }
+void AddShutdownStep(void (*step)(), ShutdownPhase phase) {
+    shutdownSteps[static_cast<int>(phase)].push_back(step);
+}
 
-void RunShutdownSteps() {
-    while (!shutdownSteps.empty()) {
-        void (*step)() = shutdownSteps.back();
-        shutdownSteps.pop_back();
+void RunShutdownSteps(ShutdownPhase phase) {
+    std::vector<void (*)()>& steps = shutdownSteps[static_cast<int>(phase)];
+    while (!steps.empty()) {
+        void (*step)() = steps.back();
+        steps.pop_back();
         step();
     }
 }

@@ -119,9 +119,14 @@ struct HostHooks {
 void SetHostHooks(const HostHooks& hooks);
 const HostHooks& GetHostHooks();
 
-// Steps run by Terminate before the process exits, the last added first.
-void AddShutdownStep(void (*step)());
-void RunShutdownSteps();
+// Steps run by Terminate before the process exits, the last added first
+// within each phase: those before the program's exit hooks (the sound's
+// stop, so that no other thread runs while the exit hooks change the chip
+// and the timer, and none is left running when anything is freed), then
+// those after them (the front-ends' goodbyes). Each step runs once.
+enum class ShutdownPhase : uint8_t { BeforeExitHooks, AfterExitHooks };
+void AddShutdownStep(void (*step)(), ShutdownPhase phase = ShutdownPhase::AfterExitHooks);
+void RunShutdownSteps(ShutdownPhase phase);
 
 // Async-signal-safe: asks the machine to end the program through Terminate
 // (exit code 128 + signal) at its next platform call, so the exit hooks run.

@@ -9,7 +9,10 @@ namespace pc {
 constexpr uint32_t kTextBase = 0xB8000;  // physical address of segment 0xB800
 constexpr int kTextBytes = 32768;        // the 32 KiB text window at B800:0000
 
-struct Rgb6 { uint8_t r, g, b; };  // DAC entry, 6 bits a component
+struct Rgb6 {  // DAC entry, 6 bits a component
+    uint8_t r, g, b;
+    bool operator==(const Rgb6&) const = default;
+};
 
 // A DAC component as an 8-bit level, by bit replication: the six bits
 // shifted up two with their top two bits repeated below (0 -> 0, 21 -> 85,

@@ -376,6 +376,7 @@
     again.hidden = true;
     message.textContent = '';
     test.ended = null;
+    instance.qvxRetired = true;  // the ended run stops drawing its last screen
     instance = prepare(await newInstance());
     phase = 'start';
     start();
