@@ -2,7 +2,7 @@
 // of positions) to set-1 codes, and typed characters to code page 437.
 #include <gtest/gtest.h>
 
-#include "frontends/keys/pc_keys.h"
+#include "host/pc_keys.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ TEST(PcKeysTest, UsagesGiveTheirSetOneBytes) {
         {0xE8, 0, 0, 0},        // past the modifiers
     };
     for (const Case& c : cases) {
-        keys::PcKey k = keys::PcKeyOf(c.usage);
+        host::PcKey k = host::PcKeyOf(c.usage);
         EXPECT_EQ(k.length, c.length) << "usage " << c.usage;
         if (k.length >= 1) {
             EXPECT_EQ(k.make[0], c.first) << "usage " << c.usage;
@@ -53,7 +53,7 @@ TEST(PcKeysTest, TypedCharactersTakeTheirCodePage437Codes) {
         {U'\x1B', -1},      // Esc arrives as its key, never as text
         {U'\u263A', -1},    // the smiley of code 1 is a control code as text
     };
-    for (const Case& c : cases) EXPECT_EQ(keys::TypedCode(c.character), c.code) << "U+" << std::hex << uint32_t(c.character);
+    for (const Case& c : cases) EXPECT_EQ(host::TypedCode(c.character), c.code) << "U+" << std::hex << uint32_t(c.character);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "frontends/terminal/cp437.h"
+#include "text/cp437.h"
 #include "frontends/terminal/screen_render.h"
 #include "tests/terminal_screen_model.h"
 #include "tests/vga_bits.h"
@@ -68,7 +68,7 @@ protected:
             ModelRgb bg = Expected(vga.dac[vga.attrPalette[bgIndex]]);
             if (pc::VgaBlinkEnabled(vga) && (attr & 0x80) && blinkOff) fg = bg;
             const ModelCell& m = model.cells[cell / 80][cell % 80];
-            char32_t glyph = ch == 0 ? U' ' : term::kCp437ToUnicode[ch];
+            char32_t glyph = ch == 0 ? U' ' : text::kCp437ToUnicode[ch];
             ASSERT_EQ(m.glyph, glyph) << "cell " << cell;
             if (ch != 0 && ch != ' ' && ch != 0xFF) {
                 ASSERT_EQ(m.fg, fg) << "fg of cell " << cell;

@@ -14,7 +14,7 @@
 // Alt key, an extended keystroke.
 #include "frontends/terminal/key_decoder.h"
 
-#include "frontends/terminal/cp437.h"
+#include "text/cp437.h"
 
 namespace term {
 namespace {
@@ -197,7 +197,7 @@ void FinishUtf8(const KeyDecoder& d, KeySink sink, void* context) {
     static constexpr char32_t kMinimum[5] = {0, 0, 0x80, 0x800, 0x10000};
     char32_t cp = d.codePoint;
     bool valid = cp >= kMinimum[d.utf8Length] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
-    int code = valid ? Cp437FromUnicode(cp) : -1;
+    int code = valid ? text::Cp437FromUnicode(cp) : -1;
     if (code < 0) {
         EmitRefused(sink, context);
         return;

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "frontends/terminal/colour256.h"
-#include "frontends/terminal/cp437.h"
+#include "text/cp437.h"
 
 namespace term {
 namespace {
@@ -149,8 +149,8 @@ const GlyphTable& Glyphs() {
     static const GlyphTable table = [] {
         GlyphTable t{};
         for (int code = 0; code < 256; ++code) {
-            char32_t cp = code == 0 ? U' ' : kCp437ToUnicode[code];
-            t.length[code] = static_cast<uint8_t>(EncodeUtf8(cp, t.bytes[code]));
+            char32_t cp = code == 0 ? U' ' : text::kCp437ToUnicode[code];
+            t.length[code] = static_cast<uint8_t>(text::EncodeUtf8(cp, t.bytes[code]));
         }
         return t;
     }();

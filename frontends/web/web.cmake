@@ -12,7 +12,7 @@ file(GLOB WEB_SOURCES CONFIGURE_DEPENDS ${WEB_DIR}/*.cpp)
 file(GLOB WEB_PAGE_FILES CONFIGURE_DEPENDS ${WEB_DIR}/site/*)
 
 add_executable(qvxapp_web ${WEB_SOURCES})
-target_link_libraries(qvxapp_web PRIVATE qvx_app qvx_sound qvx_picture qvx_pc_keys)
+target_link_libraries(qvxapp_web PRIVATE qvx_app qvx_sound qvx_picture qvx_host)
 set_target_properties(qvxapp_web PROPERTIES
   OUTPUT_NAME qvxapp
   SUFFIX .js

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "frontends/keys/pc_keys.h"
+#include "host/pc_keys.h"
 #include "frontends/web/web_picture.h"
 #include "platform/console.h"
 #include "platform/pc/keyboard.h"
@@ -53,9 +53,9 @@ struct Host {
 Host host;
 
 void Press(const KeyEvent& e) {
-    keys::PcKey key = keys::PcKeyOf(e.usage);
+    host::PcKey key = host::PcKeyOf(e.usage);
     if (key.length == 0) return;
-    keys::Modifiers mods;
+    host::Modifiers mods;
     mods.shift = (e.mods & kModShift) != 0;
     mods.ctrl = (e.mods & kModCtrl) != 0;
     mods.leftAlt = (e.mods & kModAlt) != 0;
@@ -66,9 +66,9 @@ void Press(const KeyEvent& e) {
         return;
     }
     bool typesText = false;
-    pc::Keystroke stroke = keys::DirectKeystroke(e.usage, mods, typesText);
+    pc::Keystroke stroke = host::DirectKeystroke(e.usage, mods, typesText);
     if (typesText && e.text != 0) {
-        int code = keys::TypedCode(e.text);
+        int code = host::TypedCode(e.text);
         stroke = pc::Keystroke{code < 0 ? kUnmappableCharacter : static_cast<uint8_t>(code),
                                code < 0 ? uint8_t{0} : key.make[key.length - 1]};
     }
@@ -76,7 +76,7 @@ void Press(const KeyEvent& e) {
 }
 
 void Release(const KeyEvent& e) {
-    keys::PcKey key = keys::PcKeyOf(e.usage);
+    host::PcKey key = host::PcKeyOf(e.usage);
     if (key.length > 0) pc::KeyUp(key.make, key.length);
 }
 

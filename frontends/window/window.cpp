@@ -184,7 +184,7 @@ bool TakeText(const char* text) {
         int extra = cp >= 0xF0 ? 3 : cp >= 0xE0 ? 2 : cp >= 0xC0 ? 1 : 0;
         if (extra) cp &= 0x3F >> extra;
         for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i) cp = cp << 6 | (*p++ & 0x3F);
-        int code = keys::TypedCode(cp);
+        int code = host::TypedCode(cp);
         uint8_t scan = w.textPending ? w.pendingScan : 0;
         w.textPending = false;
         if (code < 0) {

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "frontends/cli/command_line.h"
+#include "cli/command_line.h"
 #include "tools/radtool/module_session.h"
 
 CLI::Validator NumberUpTo(double max, double min) {

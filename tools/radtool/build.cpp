@@ -1,7 +1,7 @@
 // radtool build SOURCE -o MODULE: compiles module source text to a RAD 1.0
 // module. Errors and warnings go to stderr as "file:line:col: message".
 #include <cstdio>
-#include "frontends/cli/command_line.h"
+#include "cli/command_line.h"
 #include "tools/radtool/arguments.h"
 #include "tools/radtool/commands.h"
 #include "tools/radtool/radsrc_model.h"

@@ -14,7 +14,7 @@
 #include "music/module_format.h"
 #include "music/module_loading.h"
 #include "music/sequencer.h"
-#include "frontends/cli/command_line.h"
+#include "cli/command_line.h"
 #include "tools/radtool/arguments.h"
 #include "tools/radtool/commands.h"
 

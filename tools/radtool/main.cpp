@@ -2,7 +2,7 @@
 // program's own player and emulated chip.
 #include <CLI/CLI.hpp>
 
-#include "frontends/cli/command_line.h"
+#include "cli/command_line.h"
 #include "tools/radtool/commands.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "frontends/audio/audio_output.h"
-#include "frontends/cli/command_line.h"
+#include "cli/command_line.h"
 #include "music/player_timer.h"
 #include "music/sequencer.h"
 #include "music/voice.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "frontends/cli/command_line.h"
+#include "cli/command_line.h"
 #include "platform/sound/offline_renderer.h"
 #include "tools/radtool/arguments.h"
 #include "tools/radtool/chip_wav.h"

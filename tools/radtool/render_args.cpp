@@ -1,7 +1,7 @@
 // radtool render's command line.
 #include "tools/radtool/render_args.h"
 
-#include "frontends/cli/command_line.h"
+#include "cli/command_line.h"
 #include "tools/radtool/arguments.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "tools/radtool/song_walk.h"
 
-#include "frontends/terminal/cp437.h"
+#include "text/cp437.h"
 #include "music/module_format.h"
 #include "music/player_timer.h"
 #include "music/sequencer.h"
@@ -86,7 +86,7 @@ std::string LoadedModuleDescription() {
         } else if (b <= kDescriptionSpacesLast) {
             text.append(b, ' ');
         } else {
-            text.append(utf8, static_cast<size_t>(term::EncodeUtf8(term::kCp437ToUnicode[b], utf8)));
+            text.append(utf8, static_cast<size_t>(text::EncodeUtf8(text::kCp437ToUnicode[b], utf8)));
         }
     }
     return text;

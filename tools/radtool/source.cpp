@@ -1,7 +1,7 @@
 // radtool source MODULE: writes a module's source text to stdout, or refuses
 // (exit 1, the reason on stderr) a module the source cannot rebuild exactly.
 #include <cstdio>
-#include "frontends/cli/command_line.h"
+#include "cli/command_line.h"
 #include "music/module_loading.h"
 #include "tools/radtool/arguments.h"
 #include "tools/radtool/commands.h"

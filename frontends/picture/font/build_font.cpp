@@ -4,7 +4,7 @@
 //   build_font OUT.cpp OWN_GLYPHS.txt FONT.psf.gz [FONT.psf.gz ...]
 //
 // Each of the 256 codes takes the glyph of its Unicode character (the
-// VGA's code page 437 picture, term::kCp437ToUnicode) from the first font
+// VGA's code page 437 picture, text::kCp437ToUnicode) from the first font
 // whose Unicode table lists it; a code no font has comes from
 // OWN_GLYPHS.txt. A code found nowhere stops the build. Code 0 is blank
 // on the VGA and is never looked up.
@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "frontends/terminal/cp437.h"
+#include "text/cp437.h"
 
 namespace {
 
@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
         table[code] = Glyph(kGlyphRows, 0);
         origin[code] = "blank";
         if (code == 0) continue;
-        char32_t cp = term::kCp437ToUnicode[code];
+        char32_t cp = text::kCp437ToUnicode[code];
         bool found = false;
         for (const Font& f : fonts) {
             auto it = f.glyphOf.find(cp);

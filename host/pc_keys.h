@@ -8,7 +8,7 @@
 
 #include "platform/pc/keyboard.h"
 
-namespace keys {
+namespace host {
 
 struct PcKey {
     uint8_t make[2];
@@ -38,4 +38,4 @@ pc::Keystroke DirectKeystroke(uint16_t usage, const Modifiers& mods, bool& types
 // The code page 437 code of a typed character, or -1 for one it lacks.
 int TypedCode(char32_t character);
 
-}  // namespace keys
+}  // namespace host

@@ -1,7 +1,7 @@
 // Code page 437 to Unicode: the glyphs of the VGA's character ROM.
-#include "frontends/terminal/cp437.h"
+#include "text/cp437.h"
 
-namespace term {
+namespace text {
 
 const char32_t kCp437ToUnicode[256] = {
     // 0x00-0x1F: the ROM's pictures in the control-code range.
@@ -75,4 +75,4 @@ int EncodeUtf8(char32_t cp, char* out) {
     return 4;
 }
 
-}  // namespace term
+}  // namespace text

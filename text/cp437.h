@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-namespace term {
+namespace text {
 
 // The Unicode character that each code page 437 code shows on a VGA in text
 // mode. Codes 1-31 and 127 are the PC's glyphs (smileys, arrows, the house),
@@ -17,4 +17,4 @@ int Cp437FromUnicode(char32_t cp);
 // Writes `cp` as UTF-8 into `out` (room for 4 bytes); returns the length.
 int EncodeUtf8(char32_t cp, char* out);
 
-}  // namespace term
+}  // namespace text

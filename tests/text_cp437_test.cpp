@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "frontends/terminal/cp437.h"
+#include "text/cp437.h"
 
 namespace {
 
@@ -22,32 +22,32 @@ TEST(Cp437, GlyphsAcrossTheTable) {
         {0xE6, 0x00B5}, {0xEC, 0x221E}, {0xF0, 0x2261}, {0xF9, 0x2219}, {0xFA, 0x00B7},
         {0xFB, 0x221A}, {0xFC, 0x207F}, {0xFD, 0x00B2}, {0xFE, 0x25A0}, {0xFF, 0x00A0},
     };
-    for (const Spot& s : spots) EXPECT_EQ(term::kCp437ToUnicode[s.code], s.unicode) << std::hex << s.code;
+    for (const Spot& s : spots) EXPECT_EQ(text::kCp437ToUnicode[s.code], s.unicode) << std::hex << s.code;
 }
 
 TEST(Cp437, EveryCodeHasItsOwnGlyph) {
-    std::set<char32_t> seen(std::begin(term::kCp437ToUnicode), std::end(term::kCp437ToUnicode));
+    std::set<char32_t> seen(std::begin(text::kCp437ToUnicode), std::end(text::kCp437ToUnicode));
     EXPECT_EQ(seen.size(), 256u);
 }
 
 TEST(Cp437, ReverseLookupCoversTheUpperHalfOnly) {
     for (int code = 0x80; code <= 0xFF; ++code)
-        EXPECT_EQ(term::Cp437FromUnicode(term::kCp437ToUnicode[code]), code);
-    EXPECT_EQ(term::Cp437FromUnicode(0x263A), -1);  // code 1's smiley
-    EXPECT_EQ(term::Cp437FromUnicode(0x2302), -1);  // code 127's house
-    EXPECT_EQ(term::Cp437FromUnicode(U'A'), -1);    // ASCII is decoded before
-    EXPECT_EQ(term::Cp437FromUnicode(0x20AC), -1);  // the euro sign
+        EXPECT_EQ(text::Cp437FromUnicode(text::kCp437ToUnicode[code]), code);
+    EXPECT_EQ(text::Cp437FromUnicode(0x263A), -1);  // code 1's smiley
+    EXPECT_EQ(text::Cp437FromUnicode(0x2302), -1);  // code 127's house
+    EXPECT_EQ(text::Cp437FromUnicode(U'A'), -1);    // ASCII is decoded before
+    EXPECT_EQ(text::Cp437FromUnicode(0x20AC), -1);  // the euro sign
 }
 
 TEST(Cp437, Utf8Encoding) {
     char out[4];
-    EXPECT_EQ(term::EncodeUtf8(U'A', out), 1);
+    EXPECT_EQ(text::EncodeUtf8(U'A', out), 1);
     EXPECT_EQ(std::string(out, 1), "A");
-    EXPECT_EQ(term::EncodeUtf8(0x00E9, out), 2);
+    EXPECT_EQ(text::EncodeUtf8(0x00E9, out), 2);
     EXPECT_EQ(std::string(out, 2), "\xc3\xa9");
-    EXPECT_EQ(term::EncodeUtf8(0x2591, out), 3);
+    EXPECT_EQ(text::EncodeUtf8(0x2591, out), 3);
     EXPECT_EQ(std::string(out, 3), "\xe2\x96\x91");
-    EXPECT_EQ(term::EncodeUtf8(0x1F600, out), 4);
+    EXPECT_EQ(text::EncodeUtf8(0x1F600, out), 4);
     EXPECT_EQ(std::string(out, 4), "\xf0\x9f\x98\x80");
 }
 

@@ -1,11 +1,11 @@
 // Set-1 make codes of the PC/AT 101-key keyboard by HID usage (the break
 // code is the make code with bit 7 set). The BIOS scan code of a keystroke is
 // the key's make code; extended keys come as character 0 and that code.
-#include "frontends/keys/pc_keys.h"
+#include "host/pc_keys.h"
 
-#include "frontends/terminal/cp437.h"
+#include "text/cp437.h"
 
-namespace keys {
+namespace host {
 namespace {
 
 constexpr uint8_t kGrey = 0xE0;
@@ -112,7 +112,7 @@ pc::Keystroke DirectKeystroke(uint16_t usage, const Modifiers& mods, bool& types
 
 int TypedCode(char32_t character) {
     if (character >= kFirstPrintable && character < kDeleteChar) return static_cast<int>(character);
-    return term::Cp437FromUnicode(character);
+    return text::Cp437FromUnicode(character);
 }
 
-}  // namespace keys
+}  // namespace host
