@@ -277,7 +277,7 @@ TEST_F(AppFileTest, WhateverHasTheNameEndsAsTheTableSays) {
         Env env{dir};
         std::string skip = c.setup(env);
         if (!skip.empty()) {
-            std::printf("[  SKIPPED ] %s: %s\n", c.name, skip.c_str());
+            std::printf("case left out, %s: %s\n", c.name, skip.c_str());
             continue;
         }
         std::filesystem::current_path(dir / env.runIn);
