@@ -602,6 +602,7 @@
     phase = 'loading';
     again.hidden = true;
     message.textContent = '';
+    instance.qvxRetired = true;  // the ended run stops drawing its last screen
     instance = await newInstance();
     prepareFiles(instance);
     phase = 'start';
