@@ -15,8 +15,9 @@ WERROR_OPTION = -DQVX_WERROR=$(WERROR_ONOFF)
 BUILD_PACKAGES = cmake make g++ pkg-config libsdl2-dev libcli11-dev libncurses-dev libpng-dev zlib1g-dev console-setup-linux
 TEST_PACKAGES = libgtest-dev libgmock-dev man-db tmux xvfb xdotool x11-apps imagemagick
 BROWSER_TEST_PACKAGES = chromium python3-websocket
-# The page's zip library comes by npm ci.
-WEB_PACKAGES = emscripten npm
+# The page's zip library comes by npm ci (Debian's npm, unless the node
+# installed brings its own).
+WEB_PACKAGES = emscripten $(if $(shell command -v npm),,npm)
 BENCH_PACKAGES = libbenchmark-dev
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 # The packages the target being made needs beyond the build's (set per target below).
