@@ -13,9 +13,9 @@
 #include "tests/music_fixture.h"
 #include "tests/radtool_command.h"
 
-#include "platform/pc/sound_sink.h"
 #include "platform/sound/live_render.h"
 #include "platform/sound/offline_renderer.h"
+#include "platform/sound/sound_attach.h"
 #include "tools/radtool/commands.h"
 #include "tools/radtool/module_session.h"
 #include "tools/radtool/wav.h"
@@ -62,14 +62,7 @@ Heard& Recording() {
     return heard;
 }
 
-void HearOpl(pc::Ticks time, uint8_t reg, uint8_t value) {
-    Recording().events.push_back({time, audio::SoundEventKind::ChipWrite, reg, value, 0});
-}
-
-void HearSpeaker(pc::Ticks time, bool on, uint16_t divisor) {
-    Recording().events.push_back(
-        {time, on ? audio::SoundEventKind::SpeakerOn : audio::SoundEventKind::SpeakerOff, 0, 0, divisor});
-}
+void Hear(const audio::SoundEvent& e) { Recording().events.push_back(e); }
 
 void WatchPit(const pc::PortAccess& a) {
     if (a.write && a.port == kPitChannel0Port) Recording().pitCounts.push_back(a.time);
@@ -80,7 +73,7 @@ void WatchPit(const pc::PortAccess& a) {
 Heard PlaySession(const std::string& module, pc::ClockMode mode, pc::Ticks playFor) {
     Recording() = Heard{};
     PowerOnSession(mode);
-    pc::SetSoundSink(pc::SoundSink{HearOpl, HearSpeaker});
+    audio::ObserveSound(Hear);
     pc::SetPortLog(WatchPit);
     std::string error;
     EXPECT_TRUE(LoadSession(module, error)) << error;
@@ -91,7 +84,7 @@ Heard PlaySession(const std::string& module, pc::ClockMode mode, pc::Ticks playF
     while (pc::Now() < end) pc::WaitUntil(end);
     EndModuleSession();
     pc::SetPortLog(nullptr);
-    pc::SetSoundSink(pc::SoundSink{});
+    audio::ObserveSound(nullptr);
     pc::PowerOn(pc::ClockMode::Virtual);
     return Recording();
 }

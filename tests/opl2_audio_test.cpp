@@ -58,13 +58,13 @@ TEST(Opl2Offline, AttachedRendererHearsTheChipPorts) {
     pc::PowerOn(pc::ClockMode::Virtual);
     audio::OfflineRenderer r;
     audio::OfflineBegin(r, pc::Now());
-    audio::OfflineAttach(r);
+    audio::AttachSound(audio::OfflineTarget(r));
     for (const Write& w : kSineSetup) PortWrite(0x388, w.reg), PortWrite(0x389, w.value);
     PortWrite(0x388, kKeyOn.reg);
     PortWrite(0x389, kKeyOn.value);
     pc::AdvanceClock(pc::MsToTicks(100));
     audio::OfflineRenderUntil(r, pc::Now());
-    audio::OfflineDetach();
+    audio::DetachSound();
     EXPECT_EQ(pc::GetSoundSink().chipWrite, nullptr);
     EXPECT_NEAR(opl2test::MeasureFrequency(r.samples, pc::kOplSampleRate), 0x244 * 16 * pc::kOplSampleRate / (1 << 20),
                 1.0);

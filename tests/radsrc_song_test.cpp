@@ -114,7 +114,7 @@ TEST(ShippedSong, LoopsAfterItsFullFormAndStaysBelowFullScale) {
     pc::ResetMemoryPool();
     audio::OfflineRenderer r;
     audio::OfflineBegin(r, pc::Now());
-    audio::OfflineAttach(r);
+    audio::AttachSound(audio::OfflineTarget(r));
     InstallPlayerTimer();
     ASSERT_EQ(StartModule(bytes.data(), static_cast<uint32_t>(bytes.size())), kStartOk);
 
@@ -135,7 +135,7 @@ TEST(ShippedSong, LoopsAfterItsFullFormAndStaysBelowFullScale) {
         }
     }
     audio::OfflineRenderUntil(r, pc::Now());
-    audio::OfflineDetach();
+    audio::DetachSound();
     StopMusic();
 
     // Every entry in turn, then back to the loop entry.

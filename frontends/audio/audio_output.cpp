@@ -15,8 +15,12 @@
 namespace audio {
 namespace {
 
-constexpr int kWantRate = 48000;
-constexpr int kWantFrames = 512;  // 10.7 ms a callback at 48 kHz
+// The chip's own rate (3,579,545 / 72 Hz, whole hertz: SDL counts so): a
+// device that takes it plays the chip's samples as they are, with no
+// resampling; one that does not says what it runs at and the renderer
+// resamples to that.
+constexpr int kWantRate = static_cast<int>(pc::kOplSampleRate + 0.5);
+constexpr int kWantFrames = 512;  // 10.3 ms a callback at the chip's rate
 
 LiveRender live;
 SDL_AudioDeviceID device = 0;
@@ -125,19 +129,20 @@ bool AudioStart() {
     }
     LiveInit(live, have.freq, static_cast<size_t>(have.samples));
     device = id;
-    LiveAttach(live);
+    AttachSound(LiveTarget(live));
     SDL_PauseAudioDevice(device, 0);
     char detail[160];
-    std::snprintf(detail, sizeof detail, "driver %s, %d Hz, %d frames a callback",
-                  SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?", have.freq, have.samples);
+    std::snprintf(detail, sizeof detail, "driver %s, %d Hz%s, %d frames a callback",
+                  SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?", have.freq,
+                  live.passThrough ? " (the chip's own rate)" : " (resampled from the chip's rate)", have.samples);
     Log("playing", detail);
-    pc::AddShutdownStep(AudioStop);
+    pc::AddShutdownStep(AudioStop, pc::ShutdownPhase::BeforeExitHooks);
     return true;
 }
 
 void AudioStop() {
     if (!device) return;
-    LiveDetach();
+    DetachSound();
     StderrToLog quiet;
     SDL_CloseAudioDevice(device);  // waits for a running callback
     device = 0;

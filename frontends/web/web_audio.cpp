@@ -14,7 +14,7 @@
 
 #include "platform/sound/live_render.h"
 #include "platform/pc/machine.h"
-#include "platform/pc/sound_sink.h"
+#include "platform/sound/sound_attach.h"
 
 namespace web {
 namespace {
@@ -72,8 +72,7 @@ void Push(const audio::SoundEvent& e) {
     audio::LivePush(*a.live, e);
 }
 
-void SinkChipWrite(pc::Ticks time, uint8_t reg, uint8_t value) { Push(audio::ChipWriteEvent(time, reg, value)); }
-void SinkSpeaker(pc::Ticks time, bool on, uint16_t divisor) { Push(audio::SpeakerEvent(time, on, divisor)); }
+void Take(void*, const audio::SoundEvent& e) { Push(e); }
 
 void WatchTimer(const pc::PortAccess& access) {
     if (access.write && access.port == kPitChannel0Port) {
@@ -102,10 +101,7 @@ EMSCRIPTEN_KEEPALIVE void qvx_audio_start(double rate, int frames, int queued) {
     timing.firstExtraSeconds = web::kWebFirstExtraSeconds;
     audio::LiveInit(*a.live, rate, static_cast<size_t>(frames), timing);
     a.block.assign(static_cast<size_t>(frames), 0.0f);
-    pc::SoundSink sink;
-    sink.chipWrite = web::SinkChipWrite;
-    sink.speaker = web::SinkSpeaker;
-    pc::SetSoundSink(sink);
+    audio::AttachSound(audio::SoundTarget{web::Take, nullptr});
     a.started = true;
 }
 

@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/pc/sound_sink.h"
-
 namespace audio {
 namespace {
 
@@ -14,16 +12,6 @@ constexpr int64_t kPullInPerCallback = 1;      // samples, when the lead is too 
 constexpr double kResyncSeconds = 1.0;        // farther off than this: start over
 constexpr float kFullScale = 32768.0f;
 constexpr double kSameRateHz = 0.5;
-
-LiveRender* attached = nullptr;
-
-void SinkChipWrite(pc::Ticks time, uint8_t reg, uint8_t value) {
-    if (attached) LivePush(*attached, ChipWriteEvent(time, reg, value));
-}
-
-void SinkSpeaker(pc::Ticks time, bool on, uint16_t divisor) {
-    if (attached) LivePush(*attached, SpeakerEvent(time, on, divisor));
-}
 
 int64_t Samples(double seconds) { return static_cast<int64_t>(seconds * pc::kOplSampleRate); }
 
@@ -148,17 +136,8 @@ void LiveInit(LiveRender& lr, double deviceRate, size_t frames, const LiveTiming
 
 void LivePush(LiveRender& lr, const SoundEvent& e) { QueuePush(lr.queue, e); }
 
-void LiveAttach(LiveRender& lr) {
-    attached = &lr;
-    pc::SoundSink sink;
-    sink.chipWrite = SinkChipWrite;
-    sink.speaker = SinkSpeaker;
-    pc::SetSoundSink(sink);
-}
-
-void LiveDetach() {
-    attached = nullptr;
-    pc::SetSoundSink(pc::SoundSink{});
+SoundTarget LiveTarget(LiveRender& lr) {
+    return SoundTarget{[](void* to, const SoundEvent& e) { LivePush(*static_cast<LiveRender*>(to), e); }, &lr};
 }
 
 void LiveFill(LiveRender& lr, float* out, size_t frames) {

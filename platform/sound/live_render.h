@@ -18,6 +18,7 @@
 
 #include "platform/sound/event_queue.h"
 #include "platform/sound/resampler.h"
+#include "platform/sound/sound_attach.h"
 #include "platform/sound/sound_state.h"
 
 namespace audio {
@@ -67,10 +68,9 @@ struct LiveTiming {
 void LiveInit(LiveRender& lr, double deviceRate, size_t frames, const LiveTiming& timing = LiveTiming{});
 // Main thread: queue an event stamped with machine time.
 void LivePush(LiveRender& lr, const SoundEvent& e);
-// Makes `lr` the machine's sound sink (one at a time): every chip and
-// speaker event is pushed to it. LiveDetach empties the sink.
-void LiveAttach(LiveRender& lr);
-void LiveDetach();
+// `lr` as the target of AttachSound: every chip and speaker event is
+// pushed to its queue.
+SoundTarget LiveTarget(LiveRender& lr);
 // Audio thread: fills `out` with `frames` mono samples in [-1, 1].
 void LiveFill(LiveRender& lr, float* out, size_t frames);
 

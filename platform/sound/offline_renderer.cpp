@@ -1,20 +1,8 @@
 // The offline sound sink.
 #include "platform/sound/offline_renderer.h"
 
-#include "platform/pc/sound_sink.h"
-
 namespace audio {
 namespace {
-
-OfflineRenderer* attached = nullptr;
-
-void SinkChipWrite(pc::Ticks time, uint8_t reg, uint8_t value) {
-    if (attached) OfflineChipWrite(*attached, time, reg, value);
-}
-
-void SinkSpeaker(pc::Ticks time, bool on, uint16_t divisor) {
-    if (attached) OfflineSpeaker(*attached, time, on, divisor);
-}
 
 void RenderToSample(OfflineRenderer& r, uint64_t sample) {
     if (sample <= r.state.sample) return;
@@ -22,11 +10,6 @@ void RenderToSample(OfflineRenderer& r, uint64_t sample) {
     size_t at = r.samples.size();
     r.samples.resize(at + n);
     SoundRender(r.state, r.samples.data() + at, n);
-}
-
-void Event(OfflineRenderer& r, const SoundEvent& e) {
-    RenderToSample(r, SampleOf(e.time));
-    SoundApply(r.state, e);
 }
 
 }  // namespace
@@ -38,26 +21,21 @@ void OfflineBegin(OfflineRenderer& r, pc::Ticks start) {
     r.taken = 0;
 }
 
-void OfflineAttach(OfflineRenderer& r) {
-    attached = &r;
-    pc::SoundSink sink;
-    sink.chipWrite = SinkChipWrite;
-    sink.speaker = SinkSpeaker;
-    pc::SetSoundSink(sink);
+SoundTarget OfflineTarget(OfflineRenderer& r) {
+    return SoundTarget{[](void* to, const SoundEvent& e) { OfflineEvent(*static_cast<OfflineRenderer*>(to), e); }, &r};
 }
 
-void OfflineDetach() {
-    if (!attached) return;
-    attached = nullptr;
-    pc::SetSoundSink(pc::SoundSink{});
+void OfflineEvent(OfflineRenderer& r, const SoundEvent& e) {
+    RenderToSample(r, SampleOf(e.time));
+    SoundApply(r.state, e);
 }
 
 void OfflineChipWrite(OfflineRenderer& r, pc::Ticks time, uint8_t reg, uint8_t value) {
-    Event(r, ChipWriteEvent(time, reg, value));
+    OfflineEvent(r, ChipWriteEvent(time, reg, value));
 }
 
 void OfflineSpeaker(OfflineRenderer& r, pc::Ticks time, bool on, uint16_t divisor) {
-    Event(r, SpeakerEvent(time, on, divisor));
+    OfflineEvent(r, SpeakerEvent(time, on, divisor));
 }
 
 void OfflineRenderUntil(OfflineRenderer& r, pc::Ticks time) {

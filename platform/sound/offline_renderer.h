@@ -5,16 +5,17 @@
 //
 //   audio::OfflineRenderer r;
 //   audio::OfflineBegin(r, pc::Now());   // fresh chip; samples start here
-//   audio::OfflineAttach(r);             // pc::GetSoundSink() now feeds r
+//   audio::AttachSound(audio::OfflineTarget(r));  // the machine's sound feeds r
 //   ... run the machine ...
 //   audio::OfflineRenderUntil(r, pc::Now());
-//   audio::OfflineDetach();
+//   audio::DetachSound();
 //   r.samples   // r.samples[i] is stream sample r.firstSample + r.taken + i,
 //               // which begins at machine time 24 times that
 #pragma once
 #include <cstdint>
 #include <vector>
 
+#include "platform/sound/sound_attach.h"
 #include "platform/sound/sound_state.h"
 
 namespace audio {
@@ -29,13 +30,12 @@ struct OfflineRenderer {
 // Resets the chip and the speaker; the first sample is the one holding
 // machine time `start`.
 void OfflineBegin(OfflineRenderer& r, pc::Ticks start = 0);
-// Makes `r` the machine's sound sink (one renderer at a time).
-void OfflineAttach(OfflineRenderer& r);
-// Removes the renderer from the sink if it is attached.
-void OfflineDetach();
+// `r` as the target of AttachSound.
+SoundTarget OfflineTarget(OfflineRenderer& r);
 
 // Events, in time order. Each first renders the samples before its own.
 // An event earlier than what is already rendered takes effect at once.
+void OfflineEvent(OfflineRenderer& r, const SoundEvent& e);
 void OfflineChipWrite(OfflineRenderer& r, pc::Ticks time, uint8_t reg, uint8_t value);
 void OfflineSpeaker(OfflineRenderer& r, pc::Ticks time, bool on, uint16_t divisor);
 

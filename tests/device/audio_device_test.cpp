@@ -53,9 +53,14 @@ TEST(Opl2AudioDevice, DiskDriverPlaysWhatTheChipIsGiven) {
     double sum = 0;
     for (float x : s) sum += x * x;
     EXPECT_GT(std::sqrt(sum / s.size()), 0.02);  // the sine, at about -18 dB
+    // The disk driver takes the chip's own rate, so the chip's 16-bit
+    // samples go out as they are: resampled, most would fall between two.
+    size_t whole = 0;
+    for (float x : s) whole += std::ldexp(x, 15) == std::nearbyint(std::ldexp(x, 15));
+    EXPECT_EQ(whole, s.size());
     std::ifstream log(audio::AudioLogPath());
     std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find("playing: driver disk"), std::string::npos);
+    EXPECT_NE(text.find("playing: driver disk, 49716 Hz (the chip's own rate)"), std::string::npos) << text;
 }
 
 TEST(Opl2AudioDevice, WithoutADeviceTheRunIsSilentAndSaysSoInTheLog) {

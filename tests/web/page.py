@@ -72,12 +72,22 @@ CHAR_GAP = 0.02  # after the key's hold
 EDIT_GAP = 0.25
 
 
-class Page:
-    """The site in headless chromium."""
+PROBE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "probe.js")
 
-    def __init__(self, site, scratch, query=""):
+
+class Page:
+    """The site in headless chromium, with the tests' probe (probe.js:
+    window.qvxTest) added before the page's own scripts. `before_load`, if
+    given, is called with the browser before the page loads (device
+    emulation)."""
+
+    def __init__(self, site, scratch, query="", before_load=None):
         self.server = cdp.Server(site)
         self.browser = cdp.Browser(scratch)
+        with open(PROBE) as f:
+            self.browser.send("Page.addScriptToEvaluateOnNewDocument", source=f.read())
+        if before_load:
+            before_load(self.browser)
         self.browser.goto(self.server.url("index.html" + query))
         self.browser.wait("window.qvxTest && qvxTest.startShownAt > 0", 30, "the start screen")
 
@@ -96,7 +106,7 @@ class Page:
         self.browser.wait("document.getElementById('message') && window.qvxTest.frames > 1", 10, "the run")
 
     def screen(self):
-        return self.eval("qvxTest.instance.UTF8ToString(qvxTest.instance._qvx_test_screen_text())")
+        return self.eval("qvxTest.screenText()")
 
     def wait_for(self, text, seconds=20):
         wait_for_text(self, text, seconds)
@@ -215,9 +225,9 @@ def to_end(ui):
     ui.wait_for(CLOSING_TEXT, 10)
 
 
-def native_application(build, scratch, steps=FORM, module=True):
+def native_application(build, scratch, steps=FORM, module=True, app_file=APP_FILE):
     """Runs the native program through `steps`; returns its exit code and
-    the application file's bytes (None when it wrote none)."""
+    the bytes of its application file `app_file` (None when it wrote none)."""
     build = os.path.abspath(build)
     folder = tempfile.mkdtemp(prefix="native-", dir=scratch)
     if module:
@@ -230,7 +240,7 @@ def native_application(build, scratch, steps=FORM, module=True):
         code = term.wait_ended(15)
     finally:
         term.close()
-    path = os.path.join(folder, APP_FILE)
+    path = os.path.join(folder, app_file)
     return code, (open(path, "rb").read() if os.path.exists(path) else None)
 
 

@@ -25,7 +25,7 @@
 
 #include "platform/sound/offline_renderer.h"
 #include "platform/pc/machine.h"
-#include "platform/pc/sound_sink.h"
+#include "platform/sound/sound_attach.h"
 #include "tools/radtool/module_session.h"
 
 namespace {
@@ -96,15 +96,14 @@ struct Session {
 };
 Session heard;
 
-void HearChip(pc::Ticks time, uint8_t reg, uint8_t value) { heard.events.push_back(audio::ChipWriteEvent(time, reg, value)); }
-void HearSpeaker(pc::Ticks time, bool on, uint16_t divisor) { heard.events.push_back(audio::SpeakerEvent(time, on, divisor)); }
+void Hear(const audio::SoundEvent& e) { heard.events.push_back(e); }
 void WatchTimer(const pc::PortAccess& a) {
     if (a.write && a.port == kPitChannel0Port) heard.timerWrites.push_back(TimerWrite{a.time, heard.events.size()});
 }
 
 bool PlayVirtual(const std::string& module, pc::Ticks playFor) {
     PowerOnSession(pc::ClockMode::Virtual);
-    pc::SetSoundSink(pc::SoundSink{HearChip, HearSpeaker});
+    audio::ObserveSound(Hear);
     pc::SetPortLog(WatchTimer);
     std::string error;
     if (!LoadSession(module, error)) {
@@ -117,7 +116,7 @@ bool PlayVirtual(const std::string& module, pc::Ticks playFor) {
     EndModuleSession();
     heard.timerWrites.resize(programmed);  // not the exit hook's restore
     pc::SetPortLog(nullptr);
-    pc::SetSoundSink(pc::SoundSink{});
+    audio::ObserveSound(nullptr);
     return true;
 }
 

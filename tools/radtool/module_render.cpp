@@ -78,17 +78,17 @@ int RenderModuleCommand(const RenderArgs& a) {
     audio::OfflineRenderer r;
     PowerOnSession(pc::ClockMode::Virtual);
     audio::OfflineBegin(r, pc::Now());
-    audio::OfflineAttach(r);
+    audio::AttachSound(audio::OfflineTarget(r));
     std::string error;
     if (!LoadSession(a.input, error)) {
-        audio::OfflineDetach();
+        audio::DetachSound();
         std::fprintf(stderr, "radtool render: %s\n", error.c_str());
         return 1;
     }
     ChipWav out;
     if (!ChipWavOpen(out, a.output, a.rate)) {
         EndModuleSession();
-        audio::OfflineDetach();
+        audio::DetachSound();
         std::fprintf(stderr, "radtool render: %s\n", cli::CannotCreate(a.output, errno).c_str());
         return 1;
     }
@@ -117,7 +117,7 @@ int RenderModuleCommand(const RenderArgs& a) {
     progress.Done();
     UnwatchSong();
     EndModuleSession();
-    audio::OfflineDetach();
+    audio::DetachSound();
     if (!ChipWavClose(out)) {
         std::fprintf(stderr, "radtool render: %s\n", cli::CannotWrite(a.output, out.wav.error).c_str());
         return 1;
