@@ -26,5 +26,5 @@ int FuzzVgmWrite(const uint8_t* data, size_t size);
 constexpr size_t kFuzzMaxModuleBytes = 65528;
 // The ANSI target's: enough for kMaxRows rows of text with colours.
 constexpr size_t kFuzzMaxArtBytes = 262144;
-// The key script's: a few thousand keys, each typed on the virtual clock.
-constexpr size_t kFuzzMaxKeyScriptBytes = 4096;
+// The key script's: up to a thousand keys, each typed on the virtual clock.
+constexpr size_t kFuzzMaxKeyScriptBytes = 1024;

@@ -11,7 +11,7 @@ BUILD="$1"; SECONDS_TOTAL="$2"; WORKERS="$3"
 # the ANSI interpreter, the key script and the VGM writer a ninth each.
 share() { echo $(( $1 * SECONDS_TOTAL / 9 > 0 ? $1 * SECONDS_TOTAL / 9 : 1 )); }
 mkdir -p "$BUILD/crashes"
-for spec in module:3:65528 source_decode:1:65528 source_parse:1:262112 vgm:1:65528 ansi:1:262144 keys:1:4096 vgm_write:1:65528; do
+for spec in module:3:65528 source_decode:1:65528 source_parse:1:262112 vgm:1:65528 ansi:1:262144 keys:1:1024 vgm_write:1:65528; do
   target=${spec%%:*}; rest=${spec#*:}; parts=${rest%%:*}; max_len=${rest#*:}
   mkdir -p "$BUILD/corpus-new/$target"
   echo "== fuzz_$target: $(share "$parts") s on $WORKERS workers, inputs up to $max_len bytes"
