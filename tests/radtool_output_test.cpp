@@ -25,9 +25,9 @@ struct Writer {
 };
 
 const Writer kWriters[] = {
-    {"render a module", CmdRender, QVX_BINARY_DIR "/run/zedov.RAD", {"--seconds", "1"}},
+    {"render a module", CmdRender, QVX_SOURCE_DIR "/fuzz/corpus/module/zedov.rad", {"--seconds", "1"}},
     {"render a VGM file", CmdRender, QVX_SOURCE_DIR "/fuzz/corpus/vgm/notes.vgm", {"--seconds", "1"}},
-    {"vgm", CmdVgm, QVX_BINARY_DIR "/run/zedov.RAD", {"--seconds", "1"}},
+    {"vgm", CmdVgm, QVX_SOURCE_DIR "/fuzz/corpus/module/zedov.rad", {"--seconds", "1"}},
     {"build", CmdBuild, QVX_SOURCE_DIR "/music/songs/zedov.radsrc", {}},
 };
 
