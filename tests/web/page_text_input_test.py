@@ -7,7 +7,6 @@ paste event types the clipboard's text into the field; the PC keys, shown on
 a desktop by their toggle, press a key while held, so a long press on
 Backspace repeats as a held key does, and the focus stays with the program."""
 import os
-import shutil
 import sys
 import time
 
@@ -41,7 +40,7 @@ def handle(web):
 
 
 def main(build, site):
-    scratch = K.scratch_in(build, "web-text")
+    scratch = P.scratch_folder("web-text")
     web = P.Page(site, scratch, "?test-record-audio")
     try:
         if not web.eval("document.getElementById('pckeys').hidden"):
@@ -102,7 +101,6 @@ def main(build, site):
         print("long press: %d of %d characters deleted" % (len(TYPED) - len(left), len(TYPED)))
     finally:
         web.close()
-    shutil.rmtree(scratch, ignore_errors=True)
     print("PASS: compositions committed as their text (x typed; é, 中 one beep each), the paste typed, a held PC key repeats")
 
 

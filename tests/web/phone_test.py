@@ -12,7 +12,6 @@ it. Turned to landscape (844x390) and on a tablet (1024x768) the picture is
 as large as fits; screenshots of the form in all three are kept in
 build/web-screenshots/."""
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -21,6 +20,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
 import page as P  # noqa: E402
+import site_test as S  # noqa: E402
 
 PHONE = dict(width=390, height=844, deviceScaleFactor=3, mobile=True,
              screenOrientation={"type": "portraitPrimary", "angle": 0})
@@ -28,7 +28,8 @@ LANDSCAPE = dict(width=844, height=390, deviceScaleFactor=3, mobile=True,
                  screenOrientation={"type": "landscapePrimary", "angle": 90})
 TABLET = dict(width=1024, height=768, deviceScaleFactor=2, mobile=True,
               screenOrientation={"type": "landscapePrimary", "angle": 90})
-SLACK_PX = 3   # a layout rounds to whole pixels and borders
+SLACK_PX = 3
+IDLE_SECONDS = 4   # a layout rounds to whole pixels and borders
 
 # The page's PC keys: their accessible names, and the native --keys name of each.
 PC_KEYS = {"Esc": "<Esc>", "Left": "<Left>", "Right": "<Right>", "Home": "<Home>", "End": "<End>",
@@ -57,7 +58,8 @@ ANSWERS = {"Handle:": "Zedx", "Real Name:": "Ron Doe", "Affiliations:": "QVX",
            "Phone Number:": "555-0100", "BBS Name:": "Pit of ANSI", "Two Letter Abbreviation:": "XY",
            "E-Mail Address:": "zed@example.com", "What pets do you have:": "a cat",
            "Moms Name:": "Mom", "Second Grade Average:": "B+ (80%)"}
-EDIT_GAP = 0.25   # after a PC key: the editor flushes keys typed ahead of an editing key
+EDIT_GAP = 0.1   # after a PC key; then its effect on the screen is waited for
+INS_GAP = 0.25   # Ins shows nothing: the editor has taken it by then
 
 # The same keys on the native program's virtual clock, 0.15 s apart.
 NATIVE_TITLE_KEY_AT = 2.0
@@ -101,12 +103,6 @@ def expand(keys):
     return items
 
 
-def scratch_in(build, name):
-    base = os.path.join(build, "test-scratch")
-    os.makedirs(base, exist_ok=True)
-    return tempfile.mkdtemp(prefix=name + "-", dir=base)
-
-
 class Phone:
     def __init__(self, web):
         self.web = web
@@ -130,6 +126,13 @@ class Phone:
         self.touch(self.rect(self.button(name)))
         time.sleep(EDIT_GAP)
 
+    # The cursor and its row's text.
+    STATE = ("(() => { const c = qvxTest.instance._qvx_screen_cursor();"
+             " return [c, qvxTest.screenText().split('\\n')[Math.floor(c / 80)]]; })()")
+
+    def state(self):
+        return self.web.eval(self.STATE)
+
     def cursor(self):
         return self.web.eval("qvxTest.instance._qvx_screen_cursor()")
 
@@ -152,8 +155,17 @@ class Phone:
             self.browser.wait("Math.floor(qvxTest.instance._qvx_screen_cursor() / 80) !== %d" % row, 5,
                               "the next field after %s" % value)
             time.sleep(0.1)
+        elif value == "Ins":
+            self.tap_key(value)   # it changes nothing on the screen
+            time.sleep(INS_GAP)
         else:
+            before = self.state()
             self.tap_key(value)
+            deadline = time.time() + 5
+            while self.state() == before:
+                if time.time() > deadline:
+                    P.fail("%s changed nothing on the screen" % value)
+                time.sleep(0.05)
 
 
 def page_rows(web):
@@ -226,7 +238,7 @@ def screenshot(web, folder, name):
 
 def main(build, site):
     build = os.path.abspath(build)
-    scratch = scratch_in(build, "web-phone")
+    scratch = P.scratch_folder("web-phone")
     shots = os.path.join(build, "web-screenshots")
     os.makedirs(shots, exist_ok=True)
 
@@ -255,6 +267,14 @@ def main(build, site):
         phone.touch(phone.rect("document.getElementById('screen')"))
         web.wait_for(P.TITLE_TEXT)
         time.sleep(1.5)  # the fade-in
+        # What the phone's page costs while the pause prompt waits (measured
+        # and shown; the desktop's limit is site_test's).
+        pids = S.process_tree(web.browser.proc.pid)
+        before, since = S.cpu_seconds(pids), time.time()
+        time.sleep(IDLE_SECONDS)
+        share = (S.cpu_seconds(pids) - before) / (time.time() - since)
+        print("phone: start screen %.0f ms after the page's start; waiting at the title with music: "
+              "%.1f%% of one core" % (web.eval("qvxTest.startShownAt"), share * 100))
         rows = check_text(web, "the title")
         if rows[:21] != art_rows("title", 0, 21):
             P.fail("the title's text is not the title picture's:\n" + "\n".join(rows))
@@ -310,7 +330,6 @@ def main(build, site):
         P.fail("the native run ended with %s, file %s: %s" % (code, native_bytes is not None, err))
     if page_bytes != native_bytes:
         P.fail("the phone's %s differs from the native one:\n%r\n%r" % (P.APP_FILE, page_bytes, native_bytes))
-    shutil.rmtree(scratch, ignore_errors=True)
     print("PASS: %d bytes as natively; screenshots %s" % (len(page_bytes), ", ".join(kept)))
 
 

@@ -163,6 +163,7 @@
   let textPending = false;
   let field = null;          // {row, column}: where the cursor came onto its row
   let announceTimer = 0;
+  let pendingSaid = '';
 
   function screenChanged() {
     if (textPending) return;
@@ -192,6 +193,9 @@
     const label = line.slice(0, field.column).replace(/\s+$/, '').split(/\s{2,}/).pop();
     const answer = line.slice(field.column).split(/\s{3,}/)[0].trim();
     const said = (label + ' ' + answer).trim();
+    // Said once typing has paused (the blinking cursor's frames change nothing).
+    if (said === pendingSaid) return;
+    pendingSaid = said;
     clearTimeout(announceTimer);
     announceTimer = setTimeout(() => { if (fieldText.textContent !== said) fieldText.textContent = said; },
                                ANNOUNCE_MS);
