@@ -73,6 +73,7 @@ test: build web
 # the native build.
 web: MORE_PACKAGES += $(WEB_PACKAGES)
 web: build
+	@command -v npm > /dev/null || sh tools/ensure-packages.sh npm  # the page's zip library comes by npm ci
 	@mkdir -p $(WEB_BUILD)/from-native
 	cp -p $(BUILD)/run/zedov.RAD $(BUILD)/generated/picture_font.cpp $(WEB_BUILD)/from-native/
 	@if [ ! -f $(WEB_BUILD)/Makefile ] || ! grep -q '^QVX_WERROR:BOOL=$(WERROR_ONOFF)$$' $(WEB_BUILD)/CMakeCache.txt; then \

@@ -225,9 +225,9 @@ def to_end(ui):
     ui.wait_for(CLOSING_TEXT, 10)
 
 
-def native_application(build, scratch, steps=FORM, module=True):
+def native_application(build, scratch, steps=FORM, module=True, app_file=APP_FILE):
     """Runs the native program through `steps`; returns its exit code and
-    the application file's bytes (None when it wrote none)."""
+    the bytes of its application file `app_file` (None when it wrote none)."""
     build = os.path.abspath(build)
     folder = tempfile.mkdtemp(prefix="native-", dir=scratch)
     if module:
@@ -240,7 +240,7 @@ def native_application(build, scratch, steps=FORM, module=True):
         code = term.wait_ended(15)
     finally:
         term.close()
-    path = os.path.join(folder, APP_FILE)
+    path = os.path.join(folder, app_file)
     return code, (open(path, "rb").read() if os.path.exists(path) else None)
 
 
