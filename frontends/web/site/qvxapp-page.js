@@ -1,13 +1,10 @@
-// The page around the program: the start screen, the canvas, keys, sound,
-// the application file's download, the end of a run and running again.
+// The page around the program: the start screen, the canvas, keys, the
+// application file's download, the end of a run and running again. The
+// sound is qvxapp-sound.js's.
 'use strict';
 (function () {
   const WIDTH = 720, HEIGHT = 400;      // the VGA's text-mode picture
   const ASPECT = 4 / 3;                 // the monitor it was made for
-  const CHIP_RATE = 3579545 / 72;       // the OPL2's own sample rate
-  const PIT_HZ = 1193182;               // the machine's clock: PIT input clocks a second
-  const BLOCK = 256;                    // samples the worklet asks for at a time
-  const QUEUED_BLOCKS = 6;              // blocks the worklet keeps ahead
   const RUN_FOLDER = '/qvx';            // the program's current folder
   const MODULE_FILE = 'zedov.RAD';
   const KEY_SHIFT = 1, KEY_CTRL = 2, KEY_ALT = 4, KEY_NUM_LOCK = 8;   // as in web_host.cpp
@@ -48,13 +45,8 @@
   const test = window.qvxTest = {
     startShownAt: 0,        // performance.now() when the start screen was drawn
     frames: 0,
-    recordAudio: /[?&]test-record-audio\b/.test(location.search),
-    audioBlocks: [],        // every block handed to the worklet, while recording
     ended: null,            // {code, report}
     downloads: [],          // {name, bytes}
-    latency: () => audioContext && instance && latency(),  // seconds: renderer lead + worklet queue + the context's own
-    underruns: 0,
-    underrunTimes: [],      // ms after the run's start
     instance: null,
     // The picture as the canvas holds it: 720x400 RGBA, base64.
     pictureBase64: () => {
@@ -63,44 +55,11 @@
       for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
       return btoa(text);
     },
-    // What the program's machine recorded (--test-record-audio): 0 its
-    // sound events, 1 the timer's programming, 2 the blocks' places.
-    recorded: (which) => {
-      const inst = test.instance, count = inst._malloc(4);
-      const at = inst._qvx_test_recorded(which, count);
-      const n = inst.HEAPU32[count >> 2];
-      inst._free(count);
-      return Array.from(inst.HEAPF64.subarray(at >> 3, (at >> 3) + n));
-    },
-    // The blocks handed to the worklet as 16-bit samples, base64; null when
-    // a sample is not a whole 16-bit value.
-    audioBase64: () => {
-      const n = test.audioBlocks.reduce((sum, b) => sum + b.length, 0);
-      const out = new Int16Array(n);
-      let i = 0;
-      for (const b of test.audioBlocks) {
-        for (const v of b) {
-          const s = v * 32768;
-          if (s !== Math.round(s) || s < -32768 || s > 32767) return null;
-          out[i++] = s;
-        }
-      }
-      const bytes = new Uint8Array(out.buffer);
-      let text = '';
-      for (let j = 0; j < bytes.length; j += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(j, j + 0x8000));
-      return btoa(text);
-    },
-    audio: () => audioContext && { rate: audioContext.sampleRate, base: audioContext.baseLatency,
-                                   output: audioContext.outputLatency, state: audioContext.state },
   };
 
   let instance = null;   // the running program's module instance
   let phase = 'loading'; // loading, start, running, ended
-  let audioContext = null, player = null;
   let moduleBytes = null;
-  let audioReady = Promise.resolve(false);
-  let played = null;       // the worklet's last report: {played: stream sample, frame}
-  let runStartedAt = 0;    // performance.now() when the machine was powered on
 
   // --- the picture ---
   function layout() {
@@ -207,95 +166,6 @@
   window.addEventListener('resize', layout);
   document.addEventListener('fullscreenchange', layout);
 
-  // --- sound ---
-  // The context and the worklet are made while the start screen shows (it
-  // takes the main thread a while); the user's gesture then starts them.
-  async function prepareAudio() {
-    const Context = window.AudioContext || window.webkitAudioContext;
-    if (!Context) return false;
-    try {
-      // At the chip's own rate the samples go out as the chip made them.
-      try {
-        audioContext = new Context({ sampleRate: CHIP_RATE, latencyHint: 'interactive' });
-      } catch (e) {
-        audioContext = new Context({ latencyHint: 'interactive' });
-      }
-      await audioContext.audioWorklet.addModule('qvxapp-audio.js');
-      player = new AudioWorkletNode(audioContext, 'qvx-player', {
-        numberOfInputs: 0, outputChannelCount: [1],
-        processorOptions: { block: BLOCK, queued: QUEUED_BLOCKS },
-      });
-      player.port.onmessage = (e) => {
-        if (e.data.more !== undefined) fillBlock(e.data.more);
-        else if (e.data.underruns !== undefined) {
-          test.underruns = e.data.underruns;
-          test.underrunTimes.push(performance.now() - runStartedAt);
-        }
-        else if (e.data.played !== undefined) played = e.data;
-      };
-      player.connect(audioContext.destination);
-      return true;
-    } catch (e) {
-      console.warn('qvxapp: no sound:', e);
-      audioContext = null;
-      player = null;
-      return false;
-    }
-  }
-
-  // Started, an audio device takes a moment to settle into its regular
-  // pulls (it may first take several blocks at once); the program starts
-  // when the context's clock has run this long.
-  const AUDIO_SETTLE_SECONDS = 0.25;
-
-  async function startAudio() {
-    if (!(await audioReady)) return false;
-    try {
-      const from = audioContext.currentTime;
-      await audioContext.resume();
-      if (audioContext.state !== 'running') return false;
-      const deadline = performance.now() + 2000 * AUDIO_SETTLE_SECONDS;
-      while (audioContext.currentTime - from < AUDIO_SETTLE_SECONDS && performance.now() < deadline) {
-        await new Promise((resolve) => setTimeout(resolve, 10));
-      }
-      return true;
-    } catch (e) {
-      console.warn('qvxapp: no sound:', e);
-      return false;
-    }
-  }
-
-  function fillBlock(ahead) {
-    let block, start = -1;
-    if (instance && phase === 'running') {
-      const at = instance._qvx_audio_fill(ahead);
-      block = instance.HEAPF32.slice(at >> 2, (at >> 2) + BLOCK);
-      start = instance._qvx_audio_block_start();
-      if (test.recordAudio) test.audioBlocks.push(block.slice());
-    } else {
-      block = new Float32Array(BLOCK);
-    }
-    player.port.postMessage({ samples: block, start: start }, [block.buffer]);
-  }
-
-  // The latency of the sound, measured: from the moment the program made
-  // its last chip write (its machine time on the page's clock) to the moment
-  // its sample leaves the output (the context's output timestamp, through
-  // the worklet's report of which stream sample it played at which frame).
-  function latency() {
-    if (!played || !audioContext.getOutputTimestamp) return null;
-    const out = instance._malloc(16);
-    instance._qvx_audio_last_event(out);
-    const machineTime = instance.HEAPF64[out >> 3], sample = instance.HEAPF64[(out >> 3) + 1];
-    instance._free(out);
-    if (sample < 0) return null;
-    const stamp = audioContext.getOutputTimestamp();
-    const contextTime = (played.frame + (sample - played.played)) / audioContext.sampleRate;
-    const heard = stamp.performanceTime + (contextTime - stamp.contextTime) * 1000;
-    const made = runStartedAt + machineTime * 1000 / PIT_HZ;
-    return (heard - made) / 1000;
-  }
-
   // --- the application file ---
   function offerDownload(path) {
     const name = path.slice(path.lastIndexOf('/') + 1);
@@ -338,6 +208,7 @@
   // --- a run ---
   function ended(code, report) {
     held.clear();
+    QvxSound.stop();
     phase = 'ended';
     test.ended = { code: code, report: report };
     message.textContent = 'The program ended with exit code ' + code + '.';
@@ -362,13 +233,10 @@
     if (phase !== 'start') return;
     phase = 'starting';
     canvas.focus();
-    const sound = await startAudio();
-    if (sound) instance._qvx_audio_start(audioContext.sampleRate, BLOCK, BLOCK * QUEUED_BLOCKS);
+    await QvxSound.start(instance);
     phase = 'running';
     message.textContent = '';
-    played = null;
-    runStartedAt = performance.now();
-    instance.callMain(test.recordAudio ? ['--test-record-audio'] : []);
+    instance.callMain([]);
   }
 
   async function runAgain() {
@@ -393,8 +261,7 @@
     phase = 'start';
     // While the user reads the start screen.
     setTimeout(() => {
-      audioReady = prepareAudio();
-      instance._qvx_audio_warm_up();
+      QvxSound.prepare();
       instance._qvx_picture_warm_up();
     }, 0);
   }

@@ -1,0 +1,114 @@
+// The page's sound in its audio worklet: the sound library's live renderer
+// as a small WebAssembly module of its own, run on the browser's audio
+// thread. The page posts the machine's time-stamped events in batches
+// (qvx_worklet_take); every render quantum the worklet asks for the next
+// samples (qvx_worklet_render), which the renderer makes there and then,
+// each event at its own sample: nothing waits on the page's main thread,
+// so a busy page cannot starve the output.
+#include <emscripten/emscripten.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "frontends/web/sound_batch.h"
+#include "platform/sound/live_render.h"
+
+namespace {
+
+// Where machine time lands in the stream. An event reaches the worklet
+// after its batch waited for the program to yield (up to the page's gap
+// between two posts, about a music tick), for the page's main thread to
+// run (a browser's timers fire a few milliseconds late, the page also
+// draws) and for the message to cross: the margin covers that; the first
+// event, which sets the mapping, gets more, since it may have waited
+// little; a larger lead is left alone up to the tolerance.
+constexpr double kMarginSeconds = 0.025;
+constexpr double kFirstExtraSeconds = 0.015;
+constexpr double kToleranceSeconds = 0.030;
+constexpr size_t kMostFrames = 4096;  // a render quantum is 128
+
+struct Worklet {
+    audio::LiveRender live;
+    float out[kMostFrames];
+    double batch[web::kMostEventsPerBatch * web::kNumbersPerEvent];
+    size_t frames = 0;
+    bool started = false;
+};
+
+Worklet w;  // static: the module's memory never grows
+
+}  // namespace
+
+extern "C" {
+
+// A fresh renderer for the output at `rate` Hz asking for `frames` samples
+// at a time; silence until the first event.
+EMSCRIPTEN_KEEPALIVE void qvx_worklet_start(double rate, int frames) {
+    audio::LiveTiming timing;
+    timing.marginSeconds = kMarginSeconds;
+    timing.firstExtraSeconds = kFirstExtraSeconds;
+    timing.toleranceSeconds = kToleranceSeconds;
+    w.frames = frames > 0 && static_cast<size_t>(frames) <= kMostFrames ? static_cast<size_t>(frames) : kMostFrames;
+    audio::LiveInit(w.live, rate, w.frames, timing);
+    w.started = true;
+}
+
+// Where the page's worklet puts a batch's numbers before qvx_worklet_take.
+EMSCRIPTEN_KEEPALIVE double* qvx_worklet_batch() { return w.batch; }
+
+// Takes the first `events` events of the batch.
+EMSCRIPTEN_KEEPALIVE void qvx_worklet_take(int events) {
+    if (!w.started || events <= 0) return;
+    size_t n = static_cast<size_t>(events) < web::kMostEventsPerBatch ? static_cast<size_t>(events)
+                                                                      : web::kMostEventsPerBatch;
+    for (size_t i = 0; i < n; ++i) {
+        audio::SoundEvent e;
+        if (web::DecodeEvent(&w.batch[i * web::kNumbersPerEvent], e)) audio::LivePush(w.live, e);
+    }
+}
+
+// Renders the next `frames` samples (at most what qvx_worklet_start said)
+// and returns where they are.
+EMSCRIPTEN_KEEPALIVE float* qvx_worklet_render(int frames) {
+    size_t n = frames > 0 && static_cast<size_t>(frames) <= w.frames ? static_cast<size_t>(frames) : w.frames;
+    if (!w.started) {
+        for (size_t i = 0; i < n; ++i) w.out[i] = 0.0f;
+    } else {
+        audio::LiveFill(w.live, w.out, n);
+    }
+    return w.out;
+}
+
+// Where the stream stands: the next sample to render, and the mapping from
+// machine time (stream time = machine time + offset, PIT clocks). For a
+// measurement of the output's timing.
+EMSCRIPTEN_KEEPALIVE double qvx_worklet_stream_sample() { return static_cast<double>(w.live.sound.sample); }
+EMSCRIPTEN_KEEPALIVE double qvx_worklet_offset() { return static_cast<double>(w.live.offset); }
+
+// Runs the chip's synthesis for a moment on a scratch chip, all nine voices
+// sounding, before the run: the browser compiles and optimises WebAssembly
+// code as it is first used, and the first quanta of a run must not wait
+// for that.
+EMSCRIPTEN_KEEPALIVE void qvx_worklet_warm_up() {
+    constexpr size_t kWarmUpSamples = 16384;  // a third of a second
+    constexpr int kVoices = 9;
+    // Each voice's carrier operator: its total level and attack/decay
+    // registers (0x40 and 0x60 plus the operator's slot offset).
+    constexpr uint8_t kCarrierLevel[kVoices] = {0x43, 0x44, 0x45, 0x4B, 0x4C, 0x4D, 0x53, 0x54, 0x55};
+    constexpr uint8_t kCarrierAttack[kVoices] = {0x63, 0x64, 0x65, 0x6B, 0x6C, 0x6D, 0x73, 0x74, 0x75};
+    static audio::SoundState s;
+    static int16_t out[kWarmUpSamples];
+    audio::SoundReset(s, 0);
+    for (int v = 0; v < kVoices; ++v) {
+        // A plain tone on each voice: carrier at full level, a fast attack,
+        // a pitch (F-number low byte, then key-on with block and high bits).
+        audio::SoundApply(s, audio::ChipWriteEvent(0, kCarrierLevel[v], 0x00));
+        audio::SoundApply(s, audio::ChipWriteEvent(0, kCarrierAttack[v], 0xF4));
+        audio::SoundApply(s, audio::ChipWriteEvent(0, static_cast<uint8_t>(0xA0 + v), 0x80));
+        audio::SoundApply(s, audio::ChipWriteEvent(0, static_cast<uint8_t>(0xB0 + v), 0x31));
+    }
+    audio::SoundRender(s, out, kWarmUpSamples);
+}
+
+}  // extern "C"
