@@ -83,6 +83,8 @@ golden: build
 
 bench: build
 	$(BUILD)/qvx_bench
+	@if [ -f $(WEB_BUILD)/site/qvxapp-audio.wasm ]; then /usr/bin/python3 bench/web/web_cpu.py $(WEB_BUILD)/site; \
+	else echo "bench: no web build ($(WEB_BUILD)/site): make web for the page's CPU measurement"; fi
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)

@@ -24,9 +24,12 @@ inline void EncodeEvent(const audio::SoundEvent& e, double* out) {
     out[1] = static_cast<double>(word);
 }
 
+// Machine times a double holds exactly (2^53 PIT clocks: 239 years).
+constexpr double kMostExactTime = 9007199254740992.0;
+
 // False for numbers no EncodeEvent made (the event is then left out).
 inline bool DecodeEvent(const double* in, audio::SoundEvent& e) {
-    if (!(in[0] >= 0) || !(in[1] >= 0) || in[1] > 0xFFFFFFFF) return false;
+    if (!(in[0] >= 0 && in[0] <= kMostExactTime) || !(in[1] >= 0 && in[1] <= 0xFFFFFFFF)) return false;
     uint32_t word = static_cast<uint32_t>(in[1]);
     uint32_t kind = word >> 24;
     if (kind > static_cast<uint32_t>(audio::SoundEventKind::SpeakerOff)) return false;
