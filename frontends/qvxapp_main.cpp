@@ -14,6 +14,7 @@
 #include "cli/command_line.h"
 #include "frontends/screenshot/screenshot_run.h"
 #include "frontends/terminal/terminal.h"
+#include "frontends/viewer/art_file.h"
 #include "frontends/window/window.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
@@ -42,6 +43,7 @@ struct Options {
     WindowOptions windowOptions;
     std::vector<std::string> screenshot;  // SECONDS, FILE.png
     std::vector<std::string> keys;
+    std::vector<std::string> view;  // ANSI art files
 };
 
 // Every option of qvxapp is declared here.
@@ -69,6 +71,11 @@ void DeclareOptions(CLI::App& app, Options& o) {
                    "names <Enter> <Esc> <Backspace> <Tab> <Left> <Right> <Up> <Down> <Home> <End> <Ins> <Del> "
                    "<Ctrl-Y> <lt>); may be given again")
         ->type_name("SECONDS:KEYS");
+    app.add_option("--view", o.view,
+                   "show ANSI art files (code page 437 text with ANSI.SYS sequences, SAUCE) in a window instead "
+                   "of running the program: Up/Down, Page Up/Down, Home/End scroll, Left/Right change the file, "
+                   "Esc ends; with --screenshot-at, one FILE's whole art as one PNG")
+        ->type_name("FILE...");
     // Test aids, left out of --help: every frame the window shows as a PNG,
     // and a log of the key events with what port 0x60 then reads.
     CLI::Option_group* tests = app.add_option_group("");
@@ -82,6 +89,11 @@ int Screenshot(const CLI::App& app, const Options& o) {
     double seconds = std::strtod(o.screenshot[0].c_str(), &end);
     if (end == o.screenshot[0].c_str() || *end != '\0' || seconds < 0 || seconds > kLongestScreenshotSeconds)
         return cli::UsageError(app, "--screenshot-at: SECONDS is a time from 0 to 86400, not " + o.screenshot[0]);
+    if (!o.view.empty()) {
+        if (o.view.size() != 1 || !o.keys.empty())
+            return cli::UsageError(app, "--view with --screenshot-at takes one FILE and no --keys");
+        return viewer::WriteArtPicture(o.view[0], seconds, o.screenshot[1]);
+    }
     std::vector<screenshot::ScriptedKey> keys;
     for (const std::string& item : o.keys) {
         std::string error;
@@ -103,6 +115,7 @@ int main(int argc, char** argv) {
     if (int code = cli::Parse(app, argc, argv); code != cli::kGoOn) return code;
     if (!options.screenshot.empty()) return Screenshot(app, options);
     if (!options.keys.empty()) return cli::UsageError(app, "--keys goes with --screenshot-at");
+    if (!options.view.empty()) return viewer::ViewArtFiles(options.view, options.windowOptions);
 
     bool terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
     bool window = options.window || (!isatty(STDIN_FILENO) && WindowAvailable());

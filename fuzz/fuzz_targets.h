@@ -15,6 +15,10 @@ int FuzzSourceDecode(const uint8_t* data, size_t size);
 int FuzzSourceParse(const uint8_t* data, size_t size);
 // radtool render: bytes read as a VGM file.
 int FuzzVgm(const uint8_t* data, size_t size);
+// qvxapp --view and the page's preview: bytes read as ANSI art and drawn.
+int FuzzAnsi(const uint8_t* data, size_t size);
 
 // Each input's size limit (libFuzzer's -max_len): the module loader's.
 constexpr size_t kFuzzMaxModuleBytes = 65528;
+// The ANSI target's: enough for kMaxRows rows of text with colours.
+constexpr size_t kFuzzMaxArtBytes = 262144;

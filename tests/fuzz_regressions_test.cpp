@@ -26,6 +26,7 @@ const Target kTargets[] = {
     {"source_decode", FuzzSourceDecode},
     {"source_parse", FuzzSourceParse},
     {"vgm", FuzzVgm},
+    {"ansi", FuzzAnsi},
 };
 
 class FuzzInputs : public testing::TestWithParam<Target> {};
