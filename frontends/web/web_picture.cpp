@@ -10,6 +10,7 @@
 #include "frontends/picture/picture.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/vga.h"
+#include "text/cp437.h"
 
 // The page's side: the 720x400 RGBA picture at `rgba`, of which the pixel
 // rows [top, bottom) changed.
@@ -106,20 +107,30 @@ extern "C" EMSCRIPTEN_KEEPALIVE void qvx_start_screen() {
     web::SendChanged(true);
 }
 
-// Test hook: the 80x25 characters of text memory, a line each.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* qvx_test_screen_text() {
-    static char text[picture::kRows * (picture::kColumns + 1) + 1];
+// The screen as text for the page (screen readers, copying): the 80x25
+// characters of text memory as UTF-8, code page 437 shown as Unicode (code 0
+// as a blank, as it shows), a line each.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* qvx_screen_text() {
+    constexpr int kMaxUtf8 = 3;  // every code page 437 glyph is in the BMP
+    static char text[picture::kRows * (picture::kColumns * kMaxUtf8 + 1) + 1];
     const pc::VgaState& v = pc::Vga();
     char* p = text;
     for (int row = 0; row < picture::kRows; ++row) {
         for (int col = 0; col < picture::kColumns; ++col) {
             uint8_t c = v.text[(row * picture::kColumns + col) * 2];
-            *p++ = (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : ' ';
+            p += text::EncodeUtf8(c == 0 ? U' ' : text::kCp437ToUnicode[c], p);
         }
         *p++ = '\n';
     }
     *p = 0;
     return text;
+}
+
+// The cell the cursor stands on (row * 80 + column), or -1 while it is off.
+extern "C" EMSCRIPTEN_KEEPALIVE int qvx_screen_cursor() {
+    const pc::VgaState& v = pc::Vga();
+    if (!pc::VgaCursorVisible(v) || v.cursorOffset >= picture::kRows * picture::kColumns) return -1;
+    return v.cursorOffset;
 }
 
 // Renders a blank screen's picture again and again before the run: the

@@ -52,7 +52,7 @@ globalThis.registerProcessor = (name, Player) => {
 
 _PAGE = r"""
 (() => {
-  const rec = window.qvxAudioRecord = { posts: [], quanta: [], samples: [], runStart: 0 };
+  const rec = window.qvxAudioRecord = { posts: [], quanta: [], samples: [] };
   // The page's batches, copied before they are handed over.
   const post = MessagePort.prototype.postMessage;
   MessagePort.prototype.postMessage = function (m) {
@@ -77,19 +77,6 @@ _PAGE = r"""
       this.port.start();
     }
   };
-  // Machine time 0 is the moment the program starts.
-  let create;
-  Object.defineProperty(window, 'createQvx', {
-    configurable: true,
-    get: () => create,
-    set: (made) => {
-      create = (options) => made(options).then((inst) => {
-        const main = inst.callMain;
-        inst.callMain = function () { rec.runStart = performance.now(); return main.apply(this, arguments); };
-        return inst;
-      });
-    },
-  });
   // The recording so far: the samples as 16-bit values, base64 (null when
   // one is no whole 16-bit value), and how the context's frames map onto
   // the page's clock.
@@ -105,10 +92,10 @@ _PAGE = r"""
     const bytes = new Uint8Array(out.buffer);
     let text = '';
     for (let j = 0; j < bytes.length; j += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(j, j + 0x8000));
-    const context = QvxSound.context();
+    const context = qvxTest.context;
     const stamp = context && context.getOutputTimestamp ? context.getOutputTimestamp() : null;
     return { samples: whole ? btoa(text) : null, quanta: rec.quanta.slice(), posts: rec.posts,
-             runStart: rec.runStart, rate: context ? context.sampleRate : 0,
+             runStart: qvxTest.runStartedAt, rate: context ? context.sampleRate : 0,
              base: context ? context.baseLatency : 0, output: context ? context.outputLatency : 0,
              stamp: stamp && { context: stamp.contextTime, performance: stamp.performanceTime } };
   };
@@ -116,19 +103,16 @@ _PAGE = r"""
 """
 
 
-def install(web):
-    """Puts the recorder into the page `web` (a page.Page at its start
-    screen): the page loads again with it."""
+def prepare(browser):
+    """Puts the recorder into the page before it loads: page.Page's
+    `before_load`, after the tests' probe (probe.js), whose qvxTest gives
+    the context and the moment the program started (machine time 0)."""
     import json
-    web.browser.send("Page.addScriptToEvaluateOnNewDocument", source=_PAGE % json.dumps(_WORKLET))
-    web.eval("qvxTest.startShownAt = 0")
-    web.browser.send("Page.reload")
-    web.browser.wait("window.qvxTest && qvxTest.startShownAt > 0 && window.qvxAudioRecord", 30,
-                     "the start screen, recorded")
+    browser.send("Page.addScriptToEvaluateOnNewDocument", source=_PAGE % json.dumps(_WORKLET))
 
 
 class Recording:
-    """What install()'s recorder kept, read out of the page."""
+    """What prepare()'s recorder kept, read out of the page."""
 
     def __init__(self, web):
         r = web.eval("qvxAudioRecord.read()")

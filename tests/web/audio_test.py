@@ -23,9 +23,8 @@ LATENCY_LIMIT = 0.100
 
 def main(build, site):
     scratch = P.scratch_folder("web-audio")
-    web = P.Page(site, scratch)
+    web = P.Page(site, scratch, before_load=audio_record.prepare)
     try:
-        audio_record.install(web)
         web.start()
         web.wait_for(P.TITLE_TEXT)
         time.sleep(SECONDS - 0.5)

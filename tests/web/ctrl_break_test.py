@@ -27,7 +27,7 @@ def main(build, site):
             # The focus elsewhere on the page: the keys are the browser's.
             web.eval("document.getElementById('fullscreen').focus()")
             web.type_text("zz")
-            web.eval("document.getElementById('screen').focus()")
+            web.eval("document.getElementById('keysink').focus()")
             time.sleep(0.3)
             web.browser.key(code, key, modifiers=P.CTRL, key_code=vk)
             ended = web.wait_ended(10)

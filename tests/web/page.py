@@ -72,12 +72,22 @@ CHAR_GAP = 0.02  # after the key's hold
 EDIT_GAP = 0.25
 
 
-class Page:
-    """The site in headless chromium."""
+PROBE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "probe.js")
 
-    def __init__(self, site, scratch, query=""):
+
+class Page:
+    """The site in headless chromium, with the tests' probe (probe.js:
+    window.qvxTest) added before the page's own scripts. `before_load`, if
+    given, is called with the browser before the page loads (device
+    emulation)."""
+
+    def __init__(self, site, scratch, query="", before_load=None):
         self.server = cdp.Server(site)
         self.browser = cdp.Browser(scratch)
+        with open(PROBE) as f:
+            self.browser.send("Page.addScriptToEvaluateOnNewDocument", source=f.read())
+        if before_load:
+            before_load(self.browser)
         self.browser.goto(self.server.url("index.html" + query))
         self.browser.wait("window.qvxTest && qvxTest.startShownAt > 0", 30, "the start screen")
 
@@ -96,7 +106,7 @@ class Page:
         self.browser.wait("document.getElementById('message') && window.qvxTest.frames > 1", 10, "the run")
 
     def screen(self):
-        return self.eval("qvxTest.instance.UTF8ToString(qvxTest.instance._qvx_test_screen_text())")
+        return self.eval("qvxTest.screenText()")
 
     def wait_for(self, text, seconds=20):
         wait_for_text(self, text, seconds)

@@ -18,9 +18,8 @@ def main(build, site):
     scratch = P.scratch_folder("web-silent")
     folder = os.path.join(scratch, "site")
     shutil.copytree(site, folder, ignore=shutil.ignore_patterns("zedov.RAD"))
-    web = P.Page(folder, scratch)
+    web = P.Page(folder, scratch, before_load=audio_record.prepare)
     try:
-        audio_record.install(web)
         web.start()
         P.to_form(web)
         P.run_steps(web, QUICK_FORM)

@@ -1,13 +1,25 @@
-// The page around the program: the start screen, the canvas, keys, the
-// application file's download, the end of a run and running again. The
-// sound is qvxapp-sound.js's.
+// The page around the program: the start screen, the picture and its layout
+// on any device, keys (a physical keyboard, the device's own keyboard and
+// input methods, the on-screen PC keys, paste), the screen as text for
+// screen readers, the application file's download, the end of a run and
+// running again. The sound is qvxapp-sound.js's.
 'use strict';
 (function () {
   const WIDTH = 720, HEIGHT = 400;      // the VGA's text-mode picture
+  const ROWS = 25;                      // text rows of the VGA's text mode
+  const COLUMNS = 80;
   const ASPECT = 4 / 3;                 // the monitor it was made for
   const RUN_FOLDER = '/qvx';            // the program's current folder
   const MODULE_FILE = 'zedov.RAD';
   const KEY_SHIFT = 1, KEY_CTRL = 2, KEY_ALT = 4, KEY_NUM_LOCK = 8;   // as in web_host.cpp
+  const NO_KEY = 0;                     // the usage of text that comes without a key
+  // The page's own key while the program has the keys: it moves the focus
+  // between the program and the page's buttons. The program refuses F6.
+  const SKIP_KEY = 'F6';
+  // The side panel in landscape, and how much larger the picture must come
+  // out to put the panel beside it rather than below.
+  const SIDE_PANEL_EM = 13;
+  const SIDE_GAIN = 1.05;
 
   // KeyboardEvent.code -> USB HID usage (keyboard page), the key's name that
   // the program's keyboard understands.
@@ -28,12 +40,26 @@
     ControlRight: 0xE4, ShiftRight: 0xE5, AltRight: 0xE6, MetaRight: 0xE7,
   });
   for (let i = 1; i <= 12; ++i) USAGE['F' + i] = 0x39 + i;
+  // Soft keyboards send their named keys without a position (code ''): the
+  // PC key of each name.
+  const NAMED_KEY = { Enter: 'Enter', Backspace: 'Backspace', Tab: 'Tab', Escape: 'Escape', Delete: 'Delete',
+                      ArrowLeft: 'ArrowLeft', ArrowRight: 'ArrowRight', ArrowUp: 'ArrowUp',
+                      ArrowDown: 'ArrowDown', Home: 'Home', End: 'End', Insert: 'Insert' };
 
+  const app = document.getElementById('app');
   const canvas = document.getElementById('screen');
+  const sink = document.getElementById('keysink');
   const stage = document.getElementById('stage');
+  const screenbox = document.getElementById('screenbox');
+  const panel = document.getElementById('panel');
+  const pcKeys = document.getElementById('pckeys');
+  const showKeys = document.getElementById('showkeys');
+  const hint = document.getElementById('hint');
   const message = document.getElementById('message');
   const again = document.getElementById('again');
   const files = document.getElementById('files');
+  const rowsText = document.getElementById('rows');
+  const fieldText = document.getElementById('field');
   const view = canvas.getContext('2d');
   // The picture at its own size; the visible canvas is drawn from it.
   const picture = document.createElement('canvas');
@@ -41,34 +67,44 @@
   picture.height = HEIGHT;
   const pictureContext = picture.getContext('2d');
 
-  // The test hooks (tests/web): what the page showed and played.
-  const test = window.qvxTest = {
-    startShownAt: 0,        // performance.now() when the start screen was drawn
-    frames: 0,
-    ended: null,            // {code, report}
-    downloads: [],          // {name, bytes}
-    instance: null,
-    // The picture as the canvas holds it: 720x400 RGBA, base64.
-    pictureBase64: () => {
-      const data = pictureContext.getImageData(0, 0, WIDTH, HEIGHT).data;
-      let text = '';
-      for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
-      return btoa(text);
-    },
-  };
-
   let instance = null;   // the running program's module instance
-  let phase = 'loading'; // loading, start, running, ended
+  let phase = 'loading'; // loading, start, starting, running, ended
   let moduleBytes = null;
 
-  // --- the picture ---
+  // --- the layout ---
+  // The page fills the visual viewport: what the soft keyboard or the
+  // browser's bars leave of the screen. The picture at 4:3 as large as fits:
+  // on top with the PC keys and the bar below (portrait, desktop), or with
+  // them beside it when that makes it larger (landscape phones).
   function layout() {
-    const box = stage.getBoundingClientRect();
-    let w = box.width, h = w / ASPECT;
-    if (h > box.height) { h = box.height; w = h * ASPECT; }
-    w = Math.max(1, Math.floor(w)); h = Math.max(1, Math.floor(h));
-    canvas.style.width = w + 'px';
-    canvas.style.height = h + 'px';
+    const vv = window.visualViewport;
+    const W = vv ? vv.width : window.innerWidth, H = vv ? vv.height : window.innerHeight;
+    app.style.left = (vv ? vv.offsetLeft : 0) + 'px';
+    app.style.top = (vv ? vv.offsetTop : 0) + 'px';
+    app.style.width = W + 'px';
+    app.style.height = H + 'px';
+    let w, h;
+    if (document.fullscreenElement === stage) {
+      const box = stage.getBoundingClientRect();
+      w = Math.min(box.width, box.height * ASPECT);
+    } else {
+      app.classList.remove('side');
+      const below = Math.min(W, (H - panel.getBoundingClientRect().height) * ASPECT);
+      const em = parseFloat(getComputedStyle(panel).fontSize) || 16;
+      const beside = Math.min(W - SIDE_PANEL_EM * em, H * ASPECT);
+      if (beside > below * SIDE_GAIN) {
+        app.classList.add('side');
+        w = beside;
+      } else {
+        w = below;
+      }
+    }
+    w = Math.max(1, Math.floor(w));
+    h = Math.max(1, Math.floor(w / ASPECT));
+    screenbox.style.width = w + 'px';
+    screenbox.style.height = h + 'px';
+    if (!app.classList.contains('side')) stage.style.height = h + 'px';
+    else stage.style.height = '';
     // Scaled up by a whole number at least to the shown size, so each VGA
     // pixel becomes a block of equal pixels before the smooth fit.
     const dpr = window.devicePixelRatio || 1;
@@ -80,6 +116,14 @@
     draw();
   }
 
+  let layoutPending = false;
+  function relayout() {
+    if (layoutPending) return;
+    layoutPending = true;
+    requestAnimationFrame(() => { layoutPending = false; layout(); });
+  }
+
+  // --- the picture ---
   // Draws pixel rows [top, bottom) of the picture onto the visible canvas,
   // each picture pixel a block of k x k.
   function draw(top = 0, bottom = HEIGHT) {
@@ -96,22 +140,75 @@
     pixels.data.set(rows, top * WIDTH * 4);
     pictureContext.putImageData(pixels, 0, 0, 0, top, WIDTH, bottom - top);
     draw(top, bottom);
-    ++test.frames;
+    screenChanged();
   }
 
   function toggleFullScreen() {
     if (document.fullscreenElement) document.exitFullscreen();
     else if (stage.requestFullscreen) stage.requestFullscreen().catch(() => {});
-    canvas.focus();
+    sink.focus();
   }
 
+  // --- the screen as text ---
+  // The 25 rows (code page 437 as Unicode) in the page for screen readers
+  // and for copying; the field being typed (the cursor's row, from where the
+  // cursor came onto it) announced politely.
+  const ANNOUNCE_MS = 400;   // quiet time before the field is announced
+  let screenText = '';
+  let textPending = false;
+  let field = null;          // {row, column}: where the cursor came onto its row
+  let announceTimer = 0;
+
+  function screenChanged() {
+    if (textPending) return;
+    textPending = true;
+    requestAnimationFrame(readScreen);
+  }
+
+  function readScreen() {
+    textPending = false;
+    if (!instance || !instance._qvx_screen_text) return;
+    const text = instance.UTF8ToString(instance._qvx_screen_text());
+    const cursor = instance._qvx_screen_cursor ? instance._qvx_screen_cursor() : -1;
+    if (text !== screenText) {
+      screenText = text;
+      rowsText.textContent = text.split('\n').slice(0, ROWS).map((r) => r.replace(/\s+$/, '')).join('\n');
+    }
+    followField(text, cursor);
+  }
+
+  function followField(text, cursor) {
+    if (cursor < 0 || phase !== 'running') { field = null; return; }
+    const row = Math.floor(cursor / COLUMNS), column = cursor % COLUMNS;
+    if (!field || field.row !== row) field = { row: row, column: column };
+    const line = text.split('\n')[row] || '';
+    // The label: the words left of where the field began; the answer: what
+    // follows up to the next wide gap.
+    const label = line.slice(0, field.column).replace(/\s+$/, '').split(/\s{2,}/).pop();
+    const answer = line.slice(field.column).split(/\s{3,}/)[0].trim();
+    const said = (label + ' ' + answer).trim();
+    clearTimeout(announceTimer);
+    announceTimer = setTimeout(() => { if (fieldText.textContent !== said) fieldText.textContent = said; },
+                               ANNOUNCE_MS);
+  }
+
+  // "Select all, copy" gives the screen's text.
+  document.addEventListener('copy', (e) => {
+    const selection = document.getSelection();
+    if (!selection || selection.isCollapsed || !selection.containsNode(rowsText, true)) return;
+    e.clipboardData.setData('text/plain', rowsText.textContent);
+    e.preventDefault();
+  });
+
   // --- keys ---
-  // Shortcuts the browser keeps even while the program has the focus.
+  // Shortcuts the browser keeps even while the program has the focus, and
+  // paste (Ctrl+V, Shift+Insert), which comes back as the paste event.
   function browserShortcut(e) {
     if (e.metaKey) return true;
     if (e.code === 'F5' || e.code === 'F11' || e.code === 'F12') return true;
     if (e.ctrlKey && e.shiftKey) return true;
-    if (e.ctrlKey && !e.altKey && /^(Key[LNQRTW]|Tab|PageUp|PageDown)$/.test(e.code)) return true;
+    if (e.ctrlKey && !e.altKey && /^(Key[LNQRTWV]|Tab|PageUp|PageDown)$/.test(e.code)) return true;
+    if (e.shiftKey && !e.ctrlKey && !e.altKey && e.code === 'Insert') return true;
     return false;
   }
 
@@ -129,48 +226,243 @@
     return chars.length === 1 ? chars[0].codePointAt(0) : 0;
   }
 
-  // The keys held down, by code: their releases are owed to the program.
-  const held = new Set();
+  function wake() {
+    if (instance && instance.qvxWake) instance.qvxWake();
+  }
 
   function send(usage, down, text, mods) {
-    if (instance._qvx_key(down ? 1 : 0, usage, text, mods) && instance.qvxWake) instance.qvxWake();
+    if (instance._qvx_key(down ? 1 : 0, usage, text, mods)) wake();
   }
+
+  // Text that came without a key (the device's keyboard, an input method's
+  // commit, a picker): each character a typed keystroke, the host refusing
+  // with the beep what code page 437 lacks; a line break is Enter.
+  function typeText(text) {
+    if (phase !== 'running') return;
+    for (const c of Array.from(text.replace(/\r\n?/g, '\n'))) {
+      if (c === '\n') tap(USAGE.Enter, 0);
+      else send(NO_KEY, true, c.codePointAt(0), 0);
+    }
+  }
+
+  // A key's press and release, as a keyboard sends them for a short tap.
+  function tap(usage, mods) {
+    send(usage, true, 0, mods);
+    send(usage, false, 0, mods);
+  }
+
+  // A paste goes to the host's paste queue whole, which types it as the
+  // program takes keys.
+  function paste(text) {
+    if (phase !== 'running' || !text) return;
+    if (!instance._qvx_paste) { typeText(text); return; }
+    const bytes = new TextEncoder().encode(text);
+    const at = instance._malloc(bytes.length + 1);
+    instance.HEAPU8.set(bytes, at);
+    instance.HEAPU8[at + bytes.length] = 0;
+    instance._qvx_paste(at);
+    instance._free(at);
+    wake();
+  }
+
+  // The keys held down, by code: their releases are owed to the program.
+  const held = new Map();
 
   function key(e, down) {
     if (down && e.altKey && e.code === 'Enter') { e.preventDefault(); toggleFullScreen(); return; }
+    if (down && e.key === SKIP_KEY && !e.ctrlKey && !e.altKey && !e.shiftKey) {
+      e.preventDefault();
+      focusPage();
+      return;
+    }
     if (phase === 'start' && down) { e.preventDefault(); start(); return; }
-    if (phase !== 'running' || browserShortcut(e)) return;
-    const usage = USAGE[e.code];
-    if (usage === undefined) return;
+    if (phase !== 'running') return;
+    // An input method's keys build its text, which comes as its commit; a
+    // dead key's accent comes with the next key's character.
+    if (e.isComposing || e.keyCode === 229 || e.key === 'Process' || e.key === 'Dead') return;
+    if (browserShortcut(e)) return;
+    let code = e.code;
+    if (USAGE[code] === undefined) code = NAMED_KEY[e.key];
+    if (code === undefined) return;   // its text comes as input
     e.preventDefault();
     // The PC's keyboard repeats a held key by itself.
     if (down && e.repeat) return;
-    if (down) held.add(e.code);
-    else if (!held.delete(e.code)) return;
-    send(usage, down, down ? typed(e) : 0, modifiers(e));
+    if (down) held.set(code, USAGE[code]);
+    else if (!held.delete(code)) return;
+    send(USAGE[code], down, down ? typed(e) : 0, modifiers(e));
   }
 
   // The focus gone (another window, a click elsewhere): the keys held come
   // up for the program, whose keyboard would repeat them forever otherwise.
   function releaseHeld() {
-    if (phase === 'running') for (const code of held) send(USAGE[code], false, 0, 0);
+    if (phase === 'running') for (const usage of held.values()) send(usage, false, 0, 0);
     held.clear();
   }
 
-  canvas.addEventListener('keydown', (e) => key(e, true));
-  canvas.addEventListener('keyup', (e) => key(e, false));
-  canvas.addEventListener('blur', releaseHeld);
-  canvas.addEventListener('click', () => { canvas.focus(); if (phase === 'start') start(); });
+  // What the device's keyboard and input methods deliver into the sink,
+  // which stays empty. A composition is shown by the input method and
+  // arrives when committed; its keys never reach the program.
+  let composing = false;
+
+  function beforeInput(e) {
+    if (phase === 'start') { e.preventDefault(); start(); return; }
+    if (composing || e.isComposing || e.inputType === 'insertCompositionText') return;
+    // Where the browser cannot cancel it, the text lands in the sink and the
+    // input event takes it from there.
+    if (!e.cancelable) return;
+    e.preventDefault();
+    switch (e.inputType) {
+    case 'insertText': case 'insertReplacementText': typeText(e.data || ''); break;
+    case 'insertLineBreak': case 'insertParagraph': tap(USAGE.Enter, 0); break;
+    case 'deleteContentBackward': tap(USAGE.Backspace, 0); break;
+    case 'deleteContentForward': tap(USAGE.Delete, 0); break;
+    default: break;   // formatting, undo, word deletions: the PC has none
+    }
+  }
+
+  function input(e) {
+    if (composing || e.isComposing) return;
+    const text = sink.value;
+    sink.value = '';
+    if (phase === 'start') { start(); return; }
+    typeText(text);
+  }
+
+  function compositionEnd(e) {
+    composing = false;
+    sink.value = '';
+    if (phase === 'start') { start(); return; }
+    typeText(e.data || '');
+  }
+
+  sink.addEventListener('keydown', (e) => key(e, true));
+  sink.addEventListener('keyup', (e) => key(e, false));
+  sink.addEventListener('beforeinput', beforeInput);
+  sink.addEventListener('input', input);
+  sink.addEventListener('compositionstart', () => { composing = true; });
+  sink.addEventListener('compositionend', compositionEnd);
+  sink.addEventListener('paste', (e) => {
+    e.preventDefault();
+    paste(e.clipboardData ? e.clipboardData.getData('text/plain') : '');
+  });
+  sink.addEventListener('blur', () => { releaseHeld(); showHint(); });
+  sink.addEventListener('focus', showHint);
+  sink.addEventListener('click', () => { if (phase === 'start') start(); });
+
+  // The start screen takes any key wherever the focus is, as it says; while
+  // the program runs, the skip key brings the focus back to it.
+  document.addEventListener('keydown', (e) => {
+    if (e.target === sink || e.defaultPrevented) return;
+    if (e.key === SKIP_KEY && !e.ctrlKey && !e.altKey && !e.shiftKey) {
+      e.preventDefault();
+      sink.focus();
+      return;
+    }
+    if (phase === 'start' && !isControl(e.target)) { e.preventDefault(); sink.focus(); start(); }
+  });
+
+  function isControl(el) {
+    return el && el !== document.body && /^(BUTTON|A|INPUT|TEXTAREA|SELECT)$/.test(el.tagName);
+  }
+
+  // The page's first button in view.
+  function focusPage() {
+    const first = Array.from(panel.querySelectorAll('button, a[href]'))
+      .find((b) => !b.hidden && b.offsetParent !== null);
+    if (first) first.focus();
+  }
+
+  function showHint() {
+    if (phase !== 'running') hint.textContent = '';
+    else if (document.activeElement === sink) {
+      hint.textContent = 'The keys go to the program: click outside the picture or press F6 for the page.';
+    } else {
+      hint.textContent = 'Tap or click the picture to type (F6 goes back to it).';
+    }
+  }
+
+  // --- the PC keys on screen ---
+  // Each button presses its key while held and releases it when let go, as
+  // a keyboard does (a long press repeats, by the keyboard's own repeat).
+  // They never take the focus: the device's keyboard stays up.
+  const CTRL_USAGE = USAGE.ControlLeft;
+
+  function pcKeyDown(button) {
+    if (button.classList.contains('down')) return;
+    button.classList.add('down');
+    if (phase === 'start') { start(); return; }
+    if (phase !== 'running') return;
+    button.qvxSent = true;
+    if (button.hasAttribute('data-ctrl')) send(CTRL_USAGE, true, 0, KEY_CTRL);
+    send(USAGE[button.dataset.key], true, 0, button.hasAttribute('data-ctrl') ? KEY_CTRL : 0);
+  }
+
+  function pcKeyUp(button) {
+    if (!button.classList.contains('down')) return;
+    button.classList.remove('down');
+    if (!button.qvxSent) return;
+    button.qvxSent = false;
+    if (phase !== 'running') return;
+    const ctrl = button.hasAttribute('data-ctrl');
+    send(USAGE[button.dataset.key], false, 0, ctrl ? KEY_CTRL : 0);
+    if (ctrl) send(CTRL_USAGE, false, 0, 0);
+  }
+
+  for (const button of pcKeys.querySelectorAll('button')) {
+    button.addEventListener('pointerdown', (e) => {
+      if (e.button !== 0) return;
+      e.preventDefault();
+      button.setPointerCapture(e.pointerId);
+      button.qvxPointer = true;
+      pcKeyDown(button);
+    });
+    const up = () => pcKeyUp(button);
+    button.addEventListener('pointerup', up);
+    button.addEventListener('pointercancel', up);
+    button.addEventListener('lostpointercapture', up);
+    // No focus, no emulated mouse, no click from a touch.
+    button.addEventListener('touchstart', (e) => e.preventDefault(), { passive: false });
+    button.addEventListener('mousedown', (e) => e.preventDefault());
+    // Keyboard and screen-reader activation: one tap of the key.
+    button.addEventListener('click', (e) => {
+      if (button.qvxPointer) { button.qvxPointer = false; return; }
+      e.preventDefault();
+      pcKeyDown(button);
+      pcKeyUp(button);
+    });
+    button.addEventListener('contextmenu', (e) => e.preventDefault());
+  }
+
+  // Shown on touch screens; a desktop shows them on the button's press.
+  const touchScreen = (navigator.maxTouchPoints || 0) > 0 ||
+    (window.matchMedia && window.matchMedia('(any-pointer: coarse)').matches);
+  function setKeysShown(shown) {
+    pcKeys.hidden = !shown;
+    showKeys.setAttribute('aria-pressed', shown ? 'true' : 'false');
+    layout();
+  }
+  showKeys.addEventListener('click', () => setKeysShown(pcKeys.hidden));
+
+  // The device's keyboard comes up for an editable element focused by a
+  // user's gesture.
+  document.getElementById('keyboard').addEventListener('click', () => {
+    sink.focus();
+    if (phase === 'start') start();
+  });
   document.getElementById('fullscreen').addEventListener('click', toggleFullScreen);
   again.addEventListener('click', () => { if (phase === 'ended') runAgain(); });
-  window.addEventListener('resize', layout);
+  window.addEventListener('resize', relayout);
+  window.addEventListener('orientationchange', relayout);
+  if (window.visualViewport) {
+    window.visualViewport.addEventListener('resize', relayout);
+    window.visualViewport.addEventListener('scroll', relayout);
+  }
   document.addEventListener('fullscreenchange', layout);
 
   // --- the application file ---
   function offerDownload(path) {
     const name = path.slice(path.lastIndexOf('/') + 1);
     const bytes = instance.FS.readFile(path);
-    test.downloads.push({ name: name, bytes: Array.from(bytes) });
     const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
     const link = document.createElement('a');
     link.href = url;
@@ -210,9 +502,10 @@
     held.clear();
     QvxSound.stop();
     phase = 'ended';
-    test.ended = { code: code, report: report };
     message.textContent = 'The program ended with exit code ' + code + '.';
     again.hidden = false;
+    showHint();
+    screenChanged();
   }
 
   function newInstance() {
@@ -223,19 +516,13 @@
     });
   }
 
-  function prepare(inst) {
-    prepareFiles(inst);
-    test.instance = inst;
-    return inst;
-  }
-
   async function start() {
     if (phase !== 'start') return;
     phase = 'starting';
-    canvas.focus();
     await QvxSound.start(instance);
     phase = 'running';
     message.textContent = '';
+    showHint();
     instance.callMain([]);
   }
 
@@ -243,21 +530,25 @@
     phase = 'loading';
     again.hidden = true;
     message.textContent = '';
-    test.ended = null;
-    instance = prepare(await newInstance());
+    instance = await newInstance();
+    prepareFiles(instance);
     phase = 'start';
+    sink.focus();
     start();
   }
 
   async function load() {
-    layout();
+    setKeysShown(touchScreen);
+    // The keys go to the program from the start: the start screen takes a
+    // key, as it says.
+    sink.focus();
     // Without the module the run is silent, as the program is without it.
     const fetched = fetch(MODULE_FILE).then((r) => (r.ok ? r.arrayBuffer() : null)).catch(() => null);
     const [bytes, inst] = await Promise.all([fetched, newInstance()]);
     if (bytes) moduleBytes = new Uint8Array(bytes);
-    instance = prepare(inst);
+    instance = inst;
+    prepareFiles(instance);
     instance._qvx_start_screen();
-    test.startShownAt = performance.now();
     phase = 'start';
     // While the user reads the start screen.
     setTimeout(() => {

@@ -105,5 +105,5 @@ window.QvxSound = (function () {
     if (node) node.port.postMessage({ stop: true });
   }
 
-  return { prepare: prepare, start: start, stop: stop, context: () => context };
+  return { prepare: prepare, start: start, stop: stop };
 })();
