@@ -176,18 +176,19 @@ void ApplySlides() {
             SetChannelLevel(c, static_cast<uint8_t>(level));
         }
         if (v.portaActive != 0) {
-            // Towards a higher target the sum is 16-bit: a negative step
-            // (a speed above 127) moves the pitch down, and once the sum
-            // wraps below 0 it is no longer below the target, which is
-            // written. Towards a lower target the step is taken without
-            // wrapping: a step down past pitch 0 has passed the target too,
-            // and lands on it.
+            // The step is added or subtracted in 16 bits, both ways. Towards
+            // a higher target a negative step (a speed above 127) moves the
+            // pitch down, and once the sum wraps below 0 it is no longer
+            // below the target, which is written. Towards a lower target a
+            // step down past pitch 0 wraps to 65536 less, still above the
+            // target: that value is written (WriteChannelPitch holds it at
+            // pitch 0), and the next tick, from below, lands on the target.
             int pitch = ReadChannelPitch(c);
             int target = v.portaTarget;
             int step = static_cast<int8_t>(v.portaSpeed);
             bool finish = pitch == target;
             if (pitch > target) {
-                pitch -= step;
+                pitch = static_cast<uint16_t>(pitch - step);
                 finish = pitch <= target;
             } else if (pitch < target) {
                 pitch = static_cast<uint16_t>(pitch + step);

@@ -59,8 +59,8 @@ protected:
         pc::ClearTextFileFaults();
         for (CountedString& a : Answers) a = CountedString{};
         oldDir = std::filesystem::current_path();
-        char pattern[] = "/tmp/qvx-appfile-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = ::testing::TempDir() + "appfile-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir = pattern;
         std::filesystem::current_path(dir);
     }

@@ -117,8 +117,8 @@ class MusicFilesTest : public MusicTest {
 protected:
     void SetUp() override {
         MusicTest::SetUp();
-        char pattern[] = "/tmp/qvx-music-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = ::testing::TempDir() + "music-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
     }
     void TearDown() override {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "platform/pc/opl2_internal.h"
 #include "platform/pc/opl2_synth.h"
@@ -58,14 +60,14 @@ struct RateCase {
 
 // Sets the carrier of channel 0 up with `regs` and keys it on at an F-number
 // and block whose key-scale number, added whole (KSR), makes `rate` from a
-// register value of rate / 4.
-void KeyOnAtRate(pc::Opl2Chip& chip, OpRegs regs, uint8_t rate) {
+// register value of rate / 4 for `stage`.
+void KeyOnAtRate(pc::Opl2Chip& chip, OpRegs regs, pc::OplEgStage stage, uint8_t rate) {
     regs.r20 |= 0x10;  // key-scale rate
     CarrierOnly(chip, 0, regs);
     int ksn = rate & 3;  // block * 2 + F-number bit 9
     KeyOn(chip, 0, (ksn & 1) ? 0x200 : 0x100, static_cast<uint8_t>(ksn >> 1));
     SeeKeys(chip);
-    ASSERT_EQ(chip.op[1].rate[static_cast<int>(chip.op[1].stage)], rate);
+    ASSERT_EQ(chip.op[1].rate[static_cast<int>(stage)], rate);
 }
 
 // The two figures are within `fullTol` and `midTol` of the data sheet's
@@ -91,7 +93,7 @@ TEST(Opl2Envelope, AttackTimesMatchTheDataSheet) {
         pc::Opl2Reset(chip);
         OpRegs car;
         car.r60 = static_cast<uint8_t>((c.rate >> 2) << 4);
-        KeyOnAtRate(chip, car, c.rate);
+        KeyOnAtRate(chip, car, pc::OplEgStage::Attack, c.rate);
         long at10 = SamplesUntil(chip, [](const pc::OplOperator& o) { return o.env < kStepsAt10Percent; }, 1 << 20);
         long at90 = at10 + SamplesUntil(chip, [](const pc::OplOperator& o) { return o.env < kStepsAt90Percent; }, 1 << 20);
         long full = at90 + SamplesUntil(chip, [](const pc::OplOperator& o) { return o.env == 0; }, 1 << 20);
@@ -110,6 +112,8 @@ TEST(Opl2Envelope, AttackRate15IsInstantAndRate0NeverStarts) {
     car.r60 = 0xF0;
     CarrierOnly(chip, 0, car);
     KeyOn(chip, 0, 0x200, 0);
+    SeeKeys(chip);
+    EXPECT_EQ(chip.op[1].env, 511) << "the key-on sample shows the level from before";
     SeeKeys(chip);
     EXPECT_EQ(chip.op[1].env, 0);
     car.r60 = 0x00;
@@ -139,7 +143,9 @@ TEST(Opl2Envelope, DecayTimesMatchTheDataSheet) {
         uint8_t reg = static_cast<uint8_t>(c.rate >> 2);
         car.r60 = static_cast<uint8_t>(0xF0 | reg);
         car.r80 = static_cast<uint8_t>(0xF0 | reg);
-        KeyOnAtRate(chip, car, c.rate);
+        KeyOnAtRate(chip, car, pc::OplEgStage::Decay, c.rate);
+        // The decay starts when the instant attack has given way to it.
+        ASSERT_GT(SamplesUntil(chip, [](const pc::OplOperator& o) { return o.stage != pc::OplEgStage::Attack; }, 8), 0);
         long at90 = SamplesUntil(chip, [](const pc::OplOperator& o) { return o.env >= kStepsAt90Percent; }, 1 << 22);
         long at10 = at90 + SamplesUntil(chip, [](const pc::OplOperator& o) { return o.env >= kStepsAt10Percent; }, 1 << 22);
         long full = at10 + SamplesUntil(chip, [](const pc::OplOperator& o) { return o.env >= kDecayTableSteps; }, 1 << 22);
@@ -148,6 +154,55 @@ TEST(Opl2Envelope, DecayTimesMatchTheDataSheet) {
         ExpectNearTable("decay", c, full, at10 - at90, 0.01, 0.03);
         // On to silence at the same pace.
         EXPECT_NEAR(silent, full * 511.0 / kDecayTableSteps, full * 0.01 + 4) << "decay rate " << int(c.rate);
+    }
+}
+
+// The envelope generator is a state machine clocked once a sample: the
+// level steps at the rate of the stage it is in, and the stage changes at
+// most once a sample, at the sample after the level reached its end. From
+// a key-on with attack rate 15 the level is at 0 dB at once, attack gives
+// way to decay at the next sample and decay to sustain at the one after;
+// a decay that reaches the sustain level takes one more step. Rate 15
+// steps 4 a sample. Channel 0's carrier at block 0 (no key-scale offset),
+// sample by sample from the one that sees the key-on.
+TEST(Opl2Envelope, TheStageChangesAtMostOnceASample) {
+    struct Case {
+        const char* name;
+        uint8_t r20, r60, r80;
+        std::vector<uint16_t> levels;
+        const char* stages;  // A attack, D decay, S sustain, at each sample
+    };
+    const Case cases[] = {
+        // Sustain level 0, not sustaining: sustain steps at the release
+        // rate, here 15, from the fourth sample after the key-on.
+        {"attack 15, sustain level 0, release 15", 0x01, 0xF0, 0x0F, {511, 0, 0, 0, 4, 8, 12}, "AADSSSS"},
+        // The one decay step before sustain, which holds (release 0).
+        {"attack 15, decay 15, sustain level 0, release 0", 0x01, 0xFF, 0x00, {511, 0, 0, 4, 4, 4, 4}, "AADSSSS"},
+        // Decay 15 towards sustain level 1 (16 steps): at 16 it steps once
+        // more, then the sustaining envelope holds.
+        {"decay 15 to sustain level 1, sustaining", 0x21, 0xFF, 0x10, {511, 0, 0, 4, 8, 12, 16, 20, 20, 20},
+         "AADDDDDSSS"},
+        // Rates 0: nothing steps, and the stages move on all the same.
+        {"attack 15, decay 0, sustain level 0, sustaining", 0x21, 0xF0, 0x00, {511, 0, 0, 0, 0}, "AADSS"},
+    };
+    for (const Case& c : cases) {
+        pc::Opl2Chip chip;
+        pc::Opl2Reset(chip);
+        OpRegs car;
+        car.r20 = c.r20;
+        car.r60 = c.r60;
+        car.r80 = c.r80;
+        CarrierOnly(chip, 0, car);
+        KeyOn(chip, 0, 0x100, 0);
+        std::vector<uint16_t> levels;
+        std::string stages;
+        for (size_t i = 0; i < c.levels.size(); ++i) {
+            SeeKeys(chip);
+            levels.push_back(chip.op[1].env);
+            stages.push_back("ADSR"[static_cast<int>(chip.op[1].stage)]);
+        }
+        EXPECT_EQ(levels, c.levels) << c.name;
+        EXPECT_EQ(stages, c.stages) << c.name;
     }
 }
 
@@ -208,6 +263,8 @@ TEST(Opl2Envelope, NonSustainingEnvelopeDecaysOnWithTheReleaseRate) {
     CarrierOnly(chip, 0, car);
     KeyOn(chip, 0, 0x200, 4);
     SeeKeys(chip);
+    SeeKeys(chip);
+    ASSERT_EQ(chip.op[1].env, 0);
     long n = SamplesUntil(chip, [](const pc::OplOperator& o) { return o.env == 511; }, 1 << 22);
     EXPECT_GT(n, 0);  // reached silence with the key still on
     EXPECT_TRUE(chip.ch[0].keyOn);

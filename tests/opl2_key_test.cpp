@@ -14,13 +14,14 @@ namespace {
 
 using namespace opl2test;
 
-// A voice that attacks at once, decays fast to sustain level 5 (15 dB, 80
-// envelope steps) and holds there while keyed; release 4 is slow enough
-// that one released sample moves nothing.
+// A voice that attacks at once, decays to sustain level 5 (15 dB, 80
+// envelope steps) and holds there while keyed; decay 10 steps at most
+// every fourth sample, so it stops on the level itself, and release 4 is
+// slow enough that one released sample moves nothing.
 OpRegs HeldAt15Db() {
     OpRegs r;
     r.r20 = 0x21;  // sustaining, x1
-    r.r60 = 0xFC;  // instant attack, decay 12
+    r.r60 = 0xFA;  // instant attack, decay 10
     r.r80 = 0x54;  // sustain level 5, release 4
     return r;
 }
@@ -114,42 +115,49 @@ TEST(Opl2Keys, OffAndOnOneSampleApartRestartsTheEnvelope) {
         EXPECT_EQ(chip.op[k.op].stage, pc::OplEgStage::Release) << k.name;
         k.keyOn(chip);
         SeeKeys(chip);
-        // The instant attack took it back to 0 dB, from where it decays
+        EXPECT_EQ(chip.op[k.op].stage, pc::OplEgStage::Attack) << k.name;
+        // The instant attack takes it back to 0 dB, from where it decays
         // again to the sustain level: 15 dB louder for a while.
+        SeeKeys(chip);
         EXPECT_EQ(chip.op[k.op].env, 0) << k.name;
+        SeeKeys(chip);
         EXPECT_EQ(chip.op[k.op].stage, pc::OplEgStage::Decay) << k.name;
-        Render(untouched, 2);
+        Render(untouched, 4);
         auto restarted = Render(chip, 32);
         auto held = Render(untouched, 32);
         EXPECT_GT(Rms(restarted), 2 * Rms(held)) << k.name;
     }
 }
 
-TEST(Opl2Keys, TheSampleThatSeesTheKeyOnShowsTheLevelFromBefore) {
-    // Channel 0's carrier alone at 15 dB, keyed off for a sample and on
-    // again: at the sample that sees the key the phase starts from 0 but
-    // the attenuation is still the sustain level's; the instant attack's
-    // 0 dB shows from the next sample on.
-    const KeyCase& k = kCases[0];
-    pc::Opl2Chip chip;
-    Held(k, chip);
-    k.keyOff(chip);
-    SeeKeys(chip);
-    uint16_t before = chip.op[1].env;
-    k.keyOn(chip);
-    int seen = SeeKeys(chip);
-    // The modulator is silent (its -1 on a negative half at most); phase 0
-    // is the first entry of the sine's positive half.
-    EXPECT_NEAR(seen, pc::OplOperatorOutput(0, before, 0), 1);
-    EXPECT_EQ(chip.op[1].phase, (0x200u << 4) >> 1);  // one increment on from 0
-    // A carrier already at 0 dB would show far more at phase 0.
-    EXPECT_GT(pc::OplOperatorOutput(0, 0, 0), pc::OplOperatorOutput(0, before, 0) + 4);
-    // The next sample is at 0 dB, less the first decay step or two of
-    // decay rate 12.
-    uint32_t phase10 = chip.op[1].phase >> 9;
-    int next = SeeKeys(chip);
-    EXPECT_LE(chip.op[1].env, 2);
-    EXPECT_NEAR(next, pc::OplOperatorOutput(phase10, chip.op[1].env, 0), 1);
+// The tone of the voices above: F-number 0x200 at block 4, multiplier 1,
+// moves the phase 8 of the wave's 1024 steps a sample.
+constexpr uint32_t kWaveStepsPerSample = 8;
+
+TEST(Opl2Keys, TheSampleThatSeesTheKeyOnShowsTheOldLevelAtTheOldPhase) {
+    // A held voice keyed off for a sample and on again. At the sample that
+    // sees the key the operator still gives its old level at the old phase:
+    // the phase has run on since the first key-on, at sample 0. The reset
+    // to phase 0 and the instant attack's 0 dB show from the next sample,
+    // which is one increment on from 0.
+    for (const KeyCase& k : {kCases[0], kCases[1]}) {
+        pc::Opl2Chip chip;
+        Held(k, chip);  // samples 0-3999
+        k.keyOff(chip);
+        SeeKeys(chip);  // sample 4000
+        uint16_t before = chip.op[k.op].env;
+        ASSERT_EQ(before, kSustainSteps) << k.name;
+        k.keyOn(chip);
+        SeeKeys(chip);  // sample 4001
+        uint32_t oldPhase = (4001 * kWaveStepsPerSample) % 1024;  // 264: near the positive peak
+        EXPECT_EQ(chip.op[k.op].out, pc::OplOperatorOutput(oldPhase, before, 0)) << k.name;
+        SeeKeys(chip);
+        EXPECT_EQ(chip.op[k.op].out, pc::OplOperatorOutput(kWaveStepsPerSample, 0, 0)) << k.name;
+        SeeKeys(chip);
+        EXPECT_EQ(chip.op[k.op].out, pc::OplOperatorOutput(2 * kWaveStepsPerSample, 0, 0)) << k.name;
+        // The restarted phase at the key-on sample would have given about a
+        // twentieth of that.
+        EXPECT_GT(pc::OplOperatorOutput(oldPhase, before, 0), 10 * pc::OplOperatorOutput(0, before, 0));
+    }
 }
 
 }  // namespace

@@ -76,8 +76,8 @@ std::vector<int16_t> RenderWrites(const std::vector<VgmWrite>& writes, uint64_t 
 }
 
 TEST(ShippedSongVgm, RendersBackAsTheModuleRenders) {
-    char pattern[] = "/tmp/qvx-songvgm-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = ::testing::TempDir() + "songvgm-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const std::string dir = pattern, module = std::string(QVX_BINARY_DIR) + "/run/zedov.RAD";
     const std::string vgmFile = dir + "/zedov.vgm", fromVgm = dir + "/vgm.wav", fromModule = dir + "/module.wav";
     const std::string out = dir + "/stdout";

@@ -78,12 +78,11 @@ TEST_P(PortaStepTest, GlideMovesByItsStepOrFinishesExactlyOnTheTarget) {
     ASSERT_EQ(Start(m), kStartOk);
     TickWrites(4);
     uint16_t from = NotePitch(c.fromNote, c.fromOctave), to = NotePitch(c.toNote, c.toOctave);
-    auto ticks = TickWrites(2);
     uint16_t expected = c.move == 0 ? to : static_cast<uint16_t>(from + c.move);
-    EXPECT_EQ(ticks[0], PitchWrites(0, expected, 0x20));
+    EXPECT_EQ(TickWrites(1)[0], PitchWrites(0, expected, 0x20));
     EXPECT_EQ(Voices[0].portaActive, c.move == 0 ? 0 : 1);
     if (c.move == 0) {
-        EXPECT_TRUE(ticks[1].empty()) << "a finished glide writes nothing more";
+        EXPECT_TRUE(TickWrites(1)[0].empty()) << "a finished glide writes nothing more";
     }
 }
 
@@ -93,8 +92,10 @@ INSTANTIATE_TEST_SUITE_P(
                       PortaCase{"UpReachingTheTarget", 1, 4, 5, 4, 95, 0},  // 95 apart
                       PortaCase{"UpPastTheTarget", 1, 4, 5, 4, 127, 0},
                       PortaCase{"AlreadyOnTheTarget", 5, 4, 5, 4, 3, 0},
-                      // A step that would pass below pitch 0 has passed the target.
-                      PortaCase{"DownPastPitchZero", 5, 0, 1, 0, 127, 0},
+                      // A step down past pitch 0 wraps in 16 bits (116 - 127 =
+                      // 65525), still above the target: it is written, held
+                      // at pitch 0, and the glide goes on.
+                      PortaCase{"DownPastPitchZeroWrapsAndGoesOn", 5, 0, 1, 0, 127, -116},
                       // Speeds above 127 are negative steps. Towards a higher
                       // note the pitch first moves down (116 - 56 = 60) ...
                       PortaCase{"UpWithANegativeStepMovesDown", 5, 0, 1, 1, 200, -56},
@@ -120,6 +121,26 @@ TEST_F(MusicTest, NegativeStepTowardsAHigherNoteEndsOnTheTargetWhenTheSumWraps) 
     EXPECT_EQ(ticks[2], PitchWrites(0, NotePitch(1, 1), 0x20));
     EXPECT_EQ(Voices[0].portaActive, 0);
     for (int t = 3; t < 6; ++t) EXPECT_TRUE(ticks[t].empty()) << "tick " << t;
+}
+
+// The whole glide of a step larger than the pitch towards a lower note:
+// 116 - 120 wraps to 65532, which is above the target (21) and is written as
+// pitch 0 (block 0, F-number 0x156); from there the step up passes the
+// target, which is written on the next tick, and the glide ends.
+TEST_F(MusicTest, StepDownPastPitchZeroWritesPitchZeroThenTheTargetOneTickLater) {
+    Module m;
+    m.flags = 0x03;  // three ticks a line: line 1 is played on tick 4
+    m.patterns = {{{0, {Note(2, 5, 0)}}, {1, {Entry{.channel = 2, .note = 1, .octave = 0, .effect = 3, .param = 120}}}}};
+    ASSERT_EQ(Start(m), kStartOk);
+    auto ticks = TickWrites(6);
+    const std::vector<ChipWrite> pitchZero = {{0xB2, 0x21}, {0xA2, 0x56}};
+    const std::vector<ChipWrite> target = {{0xB2, 0x21}, {0xA2, 0x6B}};  // note 1, octave 0: F-number 0x16B
+    EXPECT_TRUE(ticks[1].empty());
+    EXPECT_TRUE(ticks[2].empty());
+    EXPECT_EQ(ticks[3], pitchZero) << "tick 4";
+    EXPECT_EQ(ticks[4], target) << "tick 5";
+    EXPECT_TRUE(ticks[5].empty()) << "tick 6: the glide has ended";
+    EXPECT_EQ(Voices[2].portaActive, 0);
 }
 
 struct NoNoteCase {

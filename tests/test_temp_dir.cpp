@@ -1,6 +1,7 @@
-// Each test process writes its scratch files into a folder of its own.
+// Each test process writes its scratch files into a folder of its own,
+// under TMPDIR (CTest points it into the build tree), removed at the end.
 // CTest runs the tests side by side as separate processes, and a fixed
-// name under /tmp would let one test read another's half-written file.
+// name would let one test read another's half-written file.
 // ::testing::TempDir() answers TEST_TMPDIR, so setting it before main is
 // enough for every test that asks for a scratch folder.
 #include <cstdlib>
@@ -12,9 +13,12 @@ namespace {
 struct ProcessTempDir {
     std::string path;
     ProcessTempDir() {
-        char pattern[] = "/tmp/qvx-test-XXXXXX";
-        if (mkdtemp(pattern) != nullptr) {  // otherwise TempDir() stays /tmp
-            path.assign(pattern, sizeof pattern - 1);
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/qvx-test-XXXXXX";
+        std::error_code ignored;
+        std::filesystem::create_directories(std::filesystem::path(pattern).parent_path(), ignored);
+        if (mkdtemp(pattern.data()) != nullptr) {  // otherwise TempDir() stays TMPDIR
+            path = pattern;
             setenv("TEST_TMPDIR", path.c_str(), 1);
         }
     }

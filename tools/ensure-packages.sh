@@ -1,8 +1,9 @@
 #!/bin/sh
 # Installs the given Debian packages when any is missing: directly when run
-# as root, otherwise prints the apt-get line to run and fails.
+# as root, otherwise prints the one apt-get line to run and fails.
 missing=""
 for p in "$@"; do
+  case " $missing " in *" $p "*) continue ;; esac
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
 [ -z "$missing" ] && exit 0

@@ -1,10 +1,10 @@
 # The program in a web page: the same program, platform and sound library
 # compiled to WebAssembly by emscripten, with the browser front-end, into
 # ${CMAKE_BINARY_DIR}/site: index.html, the page's scripts, qvxapp.js and
-# qvxapp.wasm, and zedov.RAD (QVX_SONG, built by the native radtool) beside
-# them.
+# qvxapp.wasm, and zedov.RAD (QVX_SONG, built by the native radtool; make web
+# copies it into from-native/) beside them.
 
-set(QVX_SONG "" CACHE FILEPATH "The module put beside the page as zedov.RAD")
+set(QVX_SONG ${CMAKE_BINARY_DIR}/from-native/zedov.RAD CACHE FILEPATH "The module put beside the page as zedov.RAD")
 
 set(WEB_DIR ${CMAKE_SOURCE_DIR}/frontends/web)
 set(SITE_DIR ${CMAKE_BINARY_DIR}/site)
@@ -61,7 +61,7 @@ foreach(f ${WEB_PAGE_FILES})
     DEPENDS ${f})
   list(APPEND SITE_COPIES ${SITE_DIR}/${name})
 endforeach()
-if(QVX_SONG)
+if(EXISTS ${QVX_SONG})
   add_custom_command(OUTPUT ${SITE_DIR}/zedov.RAD
     COMMAND ${CMAKE_COMMAND} -E copy ${QVX_SONG} ${SITE_DIR}/zedov.RAD
     DEPENDS ${QVX_SONG})

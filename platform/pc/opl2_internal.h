@@ -8,12 +8,10 @@ constexpr uint8_t kInstantAttackRate = 60;  // effective attack rates 60-63 jump
 constexpr uint16_t kEnvMax = 511;           // 9-bit attenuation: silent
 
 struct OplOperator;
-// Moves the envelope on through the stages whose end it has already
-// reached (attack at 0 dB, decay at the sustain level) and sets the step
-// mask for the stage's rate. Called after every change of stage, level or
-// rate.
-void OplSettleEnvelope(OplOperator& o);
-// Only the step mask for the rate of the stage the envelope is in.
-void OplSetStepMask(OplOperator& o);
+// After a change of stage, level or rate: sets the step mask for the rate
+// of the stage the envelope is in, and notes whether its level has reached
+// the stage's end (attack at 0 dB, decay at the sustain level), so that
+// the next sample moves it on to the next stage.
+void OplRefreshEnvelope(OplOperator& o);
 
 }  // namespace pc

@@ -89,7 +89,7 @@ void UpdateOperator(Opl2Chip& chip, int index) {
     o.rate[static_cast<int>(OplEgStage::Release)] = release;
     int sl = o.sustainLevel == 15 ? kSustainTop : o.sustainLevel;
     o.sustainEnv = static_cast<uint16_t>(sl << 4);
-    OplSettleEnvelope(o);
+    OplRefreshEnvelope(o);
 }
 
 void UpdateChannel(Opl2Chip& chip, int channel) {

@@ -113,20 +113,49 @@ const ExpTable kExp = BuildExp();
 inline int Amplitude(uint32_t waveEntry, uint32_t attLog) { return kExp.amp[waveEntry + attLog]; }
 inline uint16_t AttLog(uint32_t steps) { return static_cast<uint16_t>(std::min<uint32_t>(steps, kEnvMax) << kEnvToLog); }
 
-// One envelope step, on a sample where the stage's rate steps.
+// Whether the level has reached the end of the envelope's stage: attack at
+// 0 dB, decay at the sustain level. Sustain and release end only by a key.
+inline bool StageEnds(const OplOperator& o) {
+    return (o.stage == OplEgStage::Attack && o.env == 0) || (o.stage == OplEgStage::Decay && o.env >= o.sustainEnv);
+}
+
+// One step of the level, on a sample where the stage's rate steps.
 inline void StepEnvelope(OplOperator& o, uint32_t counter) {
     uint32_t inc = OplEnvelopeIncrement(o.rate[static_cast<int>(o.stage)], counter);
     if (inc == 0) return;
     if (o.stage == OplEgStage::Attack) {
-        // Exponential approach: each step removes about inc/8 of the
-        // remaining attenuation, at least one step.
-        int env = o.env;
-        env += ((-env - 1) * static_cast<int>(inc)) >> 3;
-        o.env = static_cast<uint16_t>(std::max(env, 0));
+        if (o.rate[static_cast<int>(OplEgStage::Attack)] >= kInstantAttackRate) {
+            o.env = 0;
+        } else {
+            // Exponential approach: each step removes about inc/8 of the
+            // remaining attenuation, at least one step.
+            int env = o.env;
+            env += ((-env - 1) * static_cast<int>(inc)) >> 3;
+            o.env = static_cast<uint16_t>(std::max(env, 0));
+        }
     } else {
         o.env = static_cast<uint16_t>(std::min<uint32_t>(o.env + inc, kEnvMax));
     }
-    if (o.env == 0 || o.env >= o.sustainEnv) OplSettleEnvelope(o);
+    if (o.env == 0 || o.env >= o.sustainEnv) o.stageEnds = StageEnds(o);
+}
+
+// Attack gives way to decay, decay to sustain.
+[[gnu::noinline]] void AdvanceStage(OplOperator& o) {
+    o.stage = o.stage == OplEgStage::Attack ? OplEgStage::Decay : OplEgStage::Sustain;
+    OplRefreshEnvelope(o);
+}
+
+// One sample of the envelope generator, a state machine clocked once a
+// sample: the level steps at the rate of the stage it is in, and a stage
+// whose end the last sample's level reached gives way to the next one,
+// from the next sample. So after a key-on with an instant attack the level
+// is at 0 dB at once, the change to decay comes a sample later and the
+// change to sustain a sample after that; a decay that reaches the sustain
+// level takes one more step of its own rate.
+inline void EnvelopeSample(OplOperator& o, uint32_t counter) {
+    bool ends = o.stageEnds;
+    if ((counter & o.egMask) == 0) StepEnvelope(o, counter);
+    if (ends) AdvanceStage(o);
 }
 
 int VibratoOffset(uint16_t fnum, uint32_t position, bool deep) {
@@ -171,6 +200,7 @@ using BlockAttenuation = uint16_t[kOplOperators][kBlockSamples];
 // a multiple of 64), and then holds for the whole block.
 void RunEnvelope(OplOperator& o, uint32_t level, uint32_t counter, int n, uint16_t* att) {
     constexpr uint32_t kSlowMask = kBlockSamples - 1;
+    int i = 0;
     if (o.restarting) {
         // The sample at which the key was seen going on still shows the
         // level from before: the generator works out this sample's level
@@ -178,30 +208,24 @@ void RunEnvelope(OplOperator& o, uint32_t level, uint32_t counter, int n, uint16
         // one) shows from the next sample.
         att[0] = AttLog(o.env + level);
         o.restarting = false;
-        OplSettleEnvelope(o);
-        for (int i = 1; i < n; ++i) {
-            ++counter;
-            if ((counter & o.egMask) == 0) StepEnvelope(o, counter);
-            att[i] = AttLog(o.env + level);
-        }
-        return;
-    }
-    if ((o.egMask & kSlowMask) == kSlowMask) {
-        if ((counter & o.egMask) == 0) StepEnvelope(o, counter);
-        // A step that changed the stage may have made it fast.
-        if ((o.egMask & kSlowMask) == kSlowMask) {
+        i = 1;
+        ++counter;
+    } else if (!o.stageEnds && (o.egMask & kSlowMask) == kSlowMask) {
+        EnvelopeSample(o, counter);
+        // A step that reached the stage's end changes the stage at the
+        // next sample: the rest of the block goes a sample at a time.
+        if (!o.stageEnds) {
             uint64_t a = AttLog(o.env + level);
             uint64_t four = a * 0x0001000100010001ull;  // four copies, filled 64 bits at a time
-            for (int i = 0; i < kBlockSamples; i += 4) std::memcpy(att + i, &four, sizeof four);
+            for (int k = 0; k < kBlockSamples; k += 4) std::memcpy(att + k, &four, sizeof four);
             return;
         }
-        ++counter;
         att[0] = AttLog(o.env + level);
-        ++att;
-        --n;
+        i = 1;
+        ++counter;
     }
-    for (int i = 0; i < n; ++i, ++counter) {
-        if ((counter & o.egMask) == 0) StepEnvelope(o, counter);
+    for (; i < n; ++i, ++counter) {
+        EnvelopeSample(o, counter);
         att[i] = AttLog(o.env + level);
     }
 }
@@ -442,24 +466,27 @@ void AdvanceNoise(Opl2Chip& chip, int n) {
 // Register writes come only between Opl2Render calls, so within one call
 // the keys hold and only its first sample can see a change. A key that
 // went off and on again (or on and off) between two samples is no change.
-void SampleKeys(Opl2Chip& chip) {
-    for (OplOperator& o : chip.op) {
+// Returns the operators keyed on at this sample, one bit each.
+uint32_t SampleKeys(Opl2Chip& chip) {
+    uint32_t keyedOn = 0;
+    for (int i = 0; i < kOplOperators; ++i) {
+        OplOperator& o = chip.op[i];
         bool key = o.keys != 0;
         if (key == o.keySampled) continue;
         o.keySampled = key;
         if (key) {
             // Off at the last sample, on at this one: the envelope restarts
-            // in attack and the phase generator starts the wave from 0.
-            o.phase = 0;
+            // in attack, from the level it is at.
             o.stage = OplEgStage::Attack;
             o.restarting = true;
-            OplSetStepMask(o);
+            keyedOn |= 1u << i;
         } else {
             o.restarting = false;
             o.stage = OplEgStage::Release;
-            OplSettleEnvelope(o);
         }
+        OplRefreshEnvelope(o);
     }
+    return keyedOn;
 }
 
 inline int16_t OutputStage(int32_t sum) {
@@ -474,22 +501,15 @@ inline int16_t OutputStage(int32_t sum) {
 }  // namespace
 
 bool OplParked(const OplOperator& o) {
-    if (o.env != kEnvMax || o.restarting) return false;
-    // At 511 a decay has already become sustain (its end is at most 496),
-    // and a step of sustain or release adds to 511 and is clipped back.
+    if (o.env != kEnvMax || o.restarting || o.stageEnds) return false;
+    // A decay at 511 is past its end (at most 496) and becomes sustain at
+    // the next sample; a step of sustain or release adds to 511 and is
+    // clipped back.
     return o.stage != OplEgStage::Attack || o.rate[static_cast<int>(OplEgStage::Attack)] == 0;
 }
 
-void OplSettleEnvelope(OplOperator& o) {
-    if (o.stage == OplEgStage::Attack && (o.env == 0 || o.rate[0] >= kInstantAttackRate)) {
-        o.env = 0;
-        o.stage = OplEgStage::Decay;
-    }
-    if (o.stage == OplEgStage::Decay && o.env >= o.sustainEnv) o.stage = OplEgStage::Sustain;
-    OplSetStepMask(o);
-}
-
-void OplSetStepMask(OplOperator& o) {
+void OplRefreshEnvelope(OplOperator& o) {
+    o.stageEnds = StageEnds(o);
     uint8_t rate = o.rate[static_cast<int>(o.stage)];
     int high = rate >> 2;
     if (rate == 0) {
@@ -519,10 +539,14 @@ int OplOperatorOutput(uint32_t phase10, uint32_t attenuation, uint8_t waveform) 
 
 void Opl2Render(Opl2Chip& chip, int16_t* out, size_t count) {
     if (count == 0) return;
-    SampleKeys(chip);
+    uint32_t phaseResets = SampleKeys(chip);
     while (count > 0) {
         int n = kBlockSamples - static_cast<int>(chip.counter & (kBlockSamples - 1));
         if (static_cast<size_t>(n) > count) n = static_cast<int>(count);
+        // A key-on sample is a block of its own: the phase generator still
+        // gives the old phase at it, and its reset to 0 takes effect from
+        // the next sample.
+        if (phaseResets != 0) n = 1;
         uint32_t vibPos = (chip.counter >> kVibratoStepShift) & 7;
         uint32_t tremolo = TremoloValue(chip.counter, chip.deepTremolo);
         const int melodic = chip.rhythm ? 6 : kOplChannels;
@@ -545,6 +569,10 @@ void Opl2Render(Opl2Chip& chip, int16_t* out, size_t count) {
             AdvanceNoise(chip, n);
         }
         for (int i = 0; i < n; ++i) out[i] = OutputStage(mix[i]);
+        for (int o = 0; phaseResets != 0; ++o, phaseResets >>= 1) {
+            // Reset, then advanced by this sample's increment as usual.
+            if (phaseResets & 1) chip.op[o].phase = blocks[o].inc & kPhaseMask;
+        }
         chip.counter += static_cast<uint32_t>(n);
         out += n;
         count -= static_cast<size_t>(n);

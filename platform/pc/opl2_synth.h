@@ -48,7 +48,11 @@ struct OplOperator {
     // a sample (see Opl2Render).
     uint8_t keys = 0;
     bool keySampled = false;  // the key as the envelope generator saw it at its last sample
-    bool restarting = false;  // keyed on at this sample: it still shows the old level
+    bool restarting = false;  // keyed on at this sample: it still shows the old level and phase
+    // The level shown at the last sample is the end of the stage (attack
+    // at 0 dB, decay at the sustain level): the stage changes at the next
+    // sample. The envelope changes stage at most once a sample.
+    bool stageEnds = false;
 
     uint32_t phase = 0;       // 19-bit accumulator; its top 10 bits index the wave
     uint16_t env = 511;       // attenuation 0..511 in steps of 0.1875 dB

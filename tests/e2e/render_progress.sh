@@ -16,7 +16,7 @@ SONG="$BUILD/run/zedov.RAD"
 # slower and renders less.
 LENGTH=1200
 grep -q '^CMAKE_BUILD_TYPE:STRING=Debug' "$BUILD/CMakeCache.txt" 2>/dev/null && LENGTH=240
-e2e_start "$TMP" "'$BUILD/radtool' render '$SONG' -o '$TMP/long.wav' --seconds $LENGTH"
+e2e_start "$TMP" "'$BUILD/radtool' render '$SONG' -o long.wav --seconds $LENGTH"
 trap cleanup EXIT
 wait_for "s of $LENGTH s rendered" 60
 code=$(wait_exit "$TMP" 300)

@@ -22,7 +22,8 @@ for case in "TERM:title:15" "HUP:form:1" "INT:credits:2" "SEGV:title:11" "QUIT:f
     wait_for "zip this up" 10
   fi
   sleep 0.3
-  pkill -"$sig" -f "^$BUILD/qvxapp" || fail "no process to signal"
+  pid=$(program_pid qvxapp) || fail "no process to signal"
+  kill -"$sig" "$pid" || fail "no process to signal"
   code=$(wait_exit "$RUN" 10)
   [ "$code" = $((128 + num)) ] || fail "SIG$sig at $where: exit code $code"
   cmp -s "$RUN/.stty-before" "$RUN/.stty-after" || fail "SIG$sig at $where: terminal settings not restored"

@@ -52,6 +52,18 @@ wait_exit() {
 
 keys() { tm send-keys -t "$E2E_SESSION" "$@"; }
 
+# program_pid NAME: the pid of the program NAME that the session's shell
+# runs (this test's own, not one of a test running beside it).
+program_pid() {
+  local shell_pid pid i
+  shell_pid=$(tm list-panes -t "$E2E_SESSION" -F '#{pane_pid}')
+  for ((i = 0; i < 100; i++)); do
+    pid=$(pgrep -P "$shell_pid" -x "$1") && { echo "$pid"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+
 fail() { echo "FAIL: $*" >&2; screen >&2; exit 1; }
 
 # row N: line N (1-based) of the screen.

@@ -54,7 +54,16 @@ app_start() {
   local i
   for ((i = 0; i < 50; i++)); do [ -s "$dir/.pid" ] && break; sleep 0.05; done
   APP_PID=$(cat "$dir/.pid")
-  WID=$(timeout 20 xdotool search --sync --name "QVX application generator" | head -1)
+  # A search walks the X server's window tree, and a window that goes away
+  # during the walk (SDL makes and drops a few at its start) fails that
+  # search: search again until the window is there.
+  WID=""
+  for ((i = 0; i < 400; i++)); do
+    WID=$(xdotool search --name "QVX application generator" 2>/dev/null | head -1)
+    [ -n "$WID" ] && break
+    kill -0 "$APP_PID" 2>/dev/null || fail "the program ended before its window showed"
+    sleep 0.05
+  done
   [ -n "$WID" ] || fail "no window"
   # No window manager here: the keyboard goes to the window under the pointer.
   xdotool mousemove --window "$WID" 50 50

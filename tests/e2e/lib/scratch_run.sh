@@ -1,0 +1,29 @@
+#!/bin/sh
+# scratch_run.sh FOLDER COMMAND...: runs one end-to-end or page test with
+# FOLDER (under the build tree) as its whole world: temporary files (TMPDIR,
+# so mktemp -d, tmux's sockets and chromium's temporary folders), HOME and
+# the XDG folders (the audio log, chromium's and Mesa's caches) are all in
+# there, so the test touches nothing of the user's and nothing of a test
+# running beside it. The folder is removed when the test passes, and kept
+# and named when it fails: that verdict is the last line.
+set -u
+dir="$1"; shift
+rm -rf "$dir"
+mkdir -p "$dir/tmp" "$dir/home/.config" "$dir/home/.cache" "$dir/home/.local/state" "$dir/home/.local/share" \
+  "$dir/runtime" || exit 1
+chmod 700 "$dir/runtime"
+export QVX_TEST_SCRATCH="$dir" TMPDIR="$dir/tmp" TMUX_TMPDIR="$dir/tmp" HOME="$dir/home" \
+  XDG_CONFIG_HOME="$dir/home/.config" XDG_CACHE_HOME="$dir/home/.cache" XDG_STATE_HOME="$dir/home/.local/state" \
+  XDG_DATA_HOME="$dir/home/.local/share" XDG_RUNTIME_DIR="$dir/runtime" PYTHONDONTWRITEBYTECODE=1
+# Nothing of the desktop the tests were started from: each window test
+# starts its own X server.
+unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+"$@"
+code=$?
+if [ "$code" = 0 ]; then
+  chmod -R u+w "$dir" 2>/dev/null
+  rm -rf "$dir"
+else
+  echo "FAIL: exit code $code; the test's files are kept in $dir"
+fi
+exit "$code"
