@@ -27,6 +27,7 @@ TEST(WebSoundBatch, EveryEventComesBackAsItWent) {
         {"speaker on, divisor 65536 as 0", audio::SpeakerEvent(99, true, 0)},
         {"speaker on, top divisor", audio::SpeakerEvent(100, true, 0xFFFF)},
         {"speaker off", audio::SpeakerEvent(aDay, false, 0x0500)},
+        {"the machine's clock", audio::ClockEvent(aDay + 1)},
     };
     for (const Case& c : cases) {
         double numbers[web::kNumbersPerEvent];
@@ -50,7 +51,7 @@ TEST(WebSoundBatch, NumbersNoEventMakesAreRefused) {
         {"word not a number", 0, nan},
         {"negative word", 0, -5},
         {"word past 32 bits", 0, 4294967296.0},
-        {"unknown kind", 0, static_cast<double>(3u << 24)},
+        {"unknown kind", 0, static_cast<double>(4u << 24)},
     };
     for (const Case& c : cases) {
         double numbers[web::kNumbersPerEvent] = {c.time, c.word};

@@ -4,6 +4,8 @@
 //   [0] machine time, PIT clocks (exact in a double for centuries)
 //   [1] kind << 24 | a chip write's register << 8 | its value,
 //       or kind << 24 | a speaker's PIT channel 2 divisor
+//       (or kind << 24 alone: a batch begins with the machine's clock at
+//       its sending, a Clock event)
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +34,7 @@ inline bool DecodeEvent(const double* in, audio::SoundEvent& e) {
     if (!(in[0] >= 0 && in[0] <= kMostExactTime) || !(in[1] >= 0 && in[1] <= 0xFFFFFFFF)) return false;
     uint32_t word = static_cast<uint32_t>(in[1]);
     uint32_t kind = word >> 24;
-    if (kind > static_cast<uint32_t>(audio::SoundEventKind::SpeakerOff)) return false;
+    if (kind > static_cast<uint32_t>(audio::SoundEventKind::Clock)) return false;
     e.time = static_cast<pc::Ticks>(in[0]);
     e.kind = static_cast<audio::SoundEventKind>(kind);
     e.reg = e.kind == audio::SoundEventKind::ChipWrite ? static_cast<uint8_t>(word >> 8) : 0;

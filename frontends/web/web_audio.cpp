@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frontends/web/sound_batch.h"
+#include "platform/pc/machine.h"
 #include "platform/sound/sound_attach.h"
 
 namespace web {
@@ -21,7 +22,7 @@ EM_JS(void, qvx_audio_pending, (), {
 });
 
 struct Batch {
-    std::vector<double> numbers;  // kNumbersPerEvent each
+    std::vector<double> numbers;  // kNumbersPerEvent each; first the clock's place
     std::vector<double> posting;  // the batch being read by the page
     unsigned dropped = 0;         // events past a full batch
 };
@@ -33,7 +34,10 @@ void Take(void*, const audio::SoundEvent& e) {
         ++batch.dropped;
         return;
     }
-    if (batch.numbers.empty()) qvx_audio_pending();
+    if (batch.numbers.empty()) {
+        qvx_audio_pending();
+        batch.numbers.resize(kNumbersPerEvent);  // the clock, when the batch is taken
+    }
     size_t at = batch.numbers.size();
     batch.numbers.resize(at + kNumbersPerEvent);
     EncodeEvent(e, &batch.numbers[at]);
@@ -55,8 +59,10 @@ EMSCRIPTEN_KEEPALIVE void qvx_audio_start() {
 }
 
 // Hands the batch to the page and starts a new one: returns where its
-// numbers are (valid until the next call) and writes how many events.
+// numbers are (valid until the next call) and writes how many events,
+// the first of them the machine's clock now.
 EMSCRIPTEN_KEEPALIVE double* qvx_audio_take_batch(int* events) {
+    if (!batch.numbers.empty()) web::EncodeEvent(audio::ClockEvent(pc::Now()), batch.numbers.data());
     batch.posting.swap(batch.numbers);
     batch.numbers.clear();
     *events = static_cast<int>(batch.posting.size() / web::kNumbersPerEvent);

@@ -10,6 +10,7 @@ import base64
 import struct
 
 PIT_HZ = 1193182
+CLOCK = 3  # the kind of a batch's clock (sound_state.h)
 QUANTUM_NUMBERS = 5  # frame, stream sample, events taken, offset before, offset after
 
 # Runs in the worklet's scope before the page's module: the player that
@@ -26,7 +27,8 @@ globalThis.registerProcessor = (name, Player) => {
       this.samples = [];
       const own = this.port.onmessage;
       this.port.onmessage = (e) => {
-        if (e.data.events) this.taken += e.data.events.length / 2;
+        // The sound events (a batch's clock, kind 3, is none).
+        if (e.data.events) for (let i = 1; i < e.data.events.length; i += 2) this.taken += e.data.events[i] >>> 24 !== 3;
         own(e);
       };
     }
@@ -123,13 +125,15 @@ class Recording:
         self.stamp = r["stamp"]
         # Every event as (machine time, kind, reg, value, divisor), in order,
         # and the posts as (page time, number of events).
+        # The batches' clocks are left out.
         self.events = []
         self.posts = []
         for p in r["posts"]:
             numbers = p["events"]
-            for i in range(0, len(numbers), 2):
-                self.events.append(decode(numbers[i], numbers[i + 1]))
-            self.posts.append((p["at"], len(numbers) // 2))
+            events = [decode(numbers[i], numbers[i + 1]) for i in range(0, len(numbers), 2)]
+            events = [e for e in events if e[1] != CLOCK]
+            self.events += events
+            self.posts.append((p["at"], len(events)))
         q = r["quanta"]
         self.quanta = [tuple(int(v) for v in q[i:i + QUANTUM_NUMBERS]) for i in range(0, len(q), QUANTUM_NUMBERS)]
         self.pcm = base64.b64decode(r["samples"]) if r["samples"] is not None else None

@@ -2,13 +2,16 @@
 // worklet (qvxapp-audio.js) that renders the machine's sound itself; this
 // side only carries the program's chip and speaker events over, in
 // batches: when the program has made some and yields to the page, at most
-// one message every MIN_GAP_MS (the music's writes come in 50 Hz ticks),
-// none while it makes no sound.
+// POSTS_A_SECOND messages a second (the music's writes come in 50 Hz
+// ticks), none while it makes no sound. A tick that comes late after a
+// busy moment goes at once: up to BURST posts may follow each other
+// closely, as long as the rate holds.
 'use strict';
 window.QvxSound = (function () {
   const CHIP_RATE = 3579545 / 72;  // the OPL2's own sample rate
   const QUANTUM = 128;             // samples the worklet renders at a time
-  const MIN_GAP_MS = 18;           // between two posts: under 56 a second
+  const POSTS_A_SECOND = 50;
+  const BURST = 3;
   // Started, an audio device takes a moment to settle into its regular
   // pulls (it may first take several quanta at once); the program starts
   // when the context's clock has run this long.
@@ -18,7 +21,8 @@ window.QvxSound = (function () {
   let ready = Promise.resolve(false);
   let instance = null;       // the program being heard
   let scheduled = false;     // a post is on its way
-  let lastPost = -Infinity;  // performance.now() of the last
+  let tokens = BURST;        // posts that may go now
+  let counted = 0;           // performance.now() when tokens was last brought up to date
 
   async function make() {
     const Context = window.AudioContext || window.webkitAudioContext;
@@ -79,10 +83,12 @@ window.QvxSound = (function () {
   function pending() {
     if (scheduled) return;
     scheduled = true;
-    const wait = lastPost + MIN_GAP_MS - performance.now();
+    const now = performance.now();
+    tokens = Math.min(BURST, tokens + (now - counted) * POSTS_A_SECOND / 1000);
+    counted = now;
     // A microtask runs as soon as the program yields to the page.
-    if (wait <= 0) queueMicrotask(post);
-    else setTimeout(post, wait);
+    if (tokens >= 1) queueMicrotask(post);
+    else setTimeout(post, (1 - tokens) * 1000 / POSTS_A_SECOND);
   }
 
   function post() {
@@ -95,7 +101,9 @@ window.QvxSound = (function () {
     if (n === 0) return;
     const events = instance.HEAPF64.slice(at >> 3, (at >> 3) + 2 * n);
     node.port.postMessage({ events: events }, [events.buffer]);
-    lastPost = performance.now();
+    const now = performance.now();
+    tokens = Math.min(BURST, tokens + (now - counted) * POSTS_A_SECOND / 1000) - 1;
+    counted = now;
   }
 
   // The run is over (or another begins): silence, and no more events.

@@ -16,16 +16,21 @@
 
 namespace {
 
-// Where machine time lands in the stream. An event reaches the worklet
-// after its batch waited for the program to yield (up to the page's gap
-// between two posts, about a music tick), for the page's main thread to
-// run (a browser's timers fire a few milliseconds late, the page also
-// draws) and for the message to cross: the margin covers that; the first
-// event, which sets the mapping, gets more, since it may have waited
-// little; a larger lead is left alone up to the tolerance.
-constexpr double kMarginSeconds = 0.025;
-constexpr double kFirstExtraSeconds = 0.015;
-constexpr double kToleranceSeconds = 0.030;
+// Where machine time lands in the stream. Each batch begins with the
+// machine's clock at its sending; the first one sets the mapping: that
+// moment is heard a quantum, the margin and the first extra (47.6 ms in
+// all) after it reached the worklet. An event reaches the worklet after
+// its machine time by as much as the page's main thread was late (a
+// browser's timers fire late on a busy machine, and the page also draws)
+// and its batch waited: up to the 45 ms of lead, it is still in time and
+// the mapping stays; within the margin of its sample, the mapping moves
+// later at the end of the half second (a note a little longer), and a lead
+// more than the tolerance above the margin is taken back a sample a
+// quantum. With the browser's own output latency (about 40 ms) the sound
+// is heard under 100 ms after the program made it.
+constexpr double kMarginSeconds = 0.005;
+constexpr double kFirstExtraSeconds = 0.040;
+constexpr double kToleranceSeconds = 0.060;
 constexpr size_t kMostFrames = 4096;  // a render quantum is 128
 
 struct Worklet {
