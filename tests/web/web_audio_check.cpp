@@ -7,7 +7,11 @@
 //      the page's events, each at the stream time its block's mapping gave
 //      it; the mapping's moves (the live renderer following late events or
 //      the device's clock) are shown and stay within a few milliseconds;
-//   2. the page's events are those of the module played by the program's
+//   2. every event of the music reached the renderer before its sample was
+//      due (the set-up writes before the music go to a silent chip: one
+//      taken late takes effect at once, in the renderer as in the offline
+//      render, and is no sound out of place);
+//   3. the page's events are those of the module played by the program's
 //      player on the virtual clock: the player's set-up writes, and after
 //      them the music's, each at the same distance from the first of them
 //      to within the fraction of a PIT clock that the bus's timing carries
@@ -129,6 +133,7 @@ int main(int argc, char** argv) {
     // 1. Each event at the stream time the mapping gave it when the block
     // after it took it in: the first block that took any set the mapping.
     std::vector<pc::Ticks> streamTimes(page.events.size(), 0);
+    std::vector<int64_t> leads(page.events.size(), 0);  // samples ahead of the block that took it
     size_t taken = 0, moves = 0;
     int64_t moved = 0;
     bool synced = false;
@@ -139,7 +144,10 @@ int main(int argc, char** argv) {
         size_t upTo = std::min(b.eventsBefore, page.events.size());
         int64_t offset = synced ? b.offsetBefore : b.offsetAfter;
         if (upTo > taken) synced = true;
-        for (; taken < upTo; ++taken) streamTimes[taken] = static_cast<pc::Ticks>(static_cast<int64_t>(page.events[taken].time) + offset);
+        for (; taken < upTo; ++taken) {
+            streamTimes[taken] = static_cast<pc::Ticks>(static_cast<int64_t>(page.events[taken].time) + offset);
+            leads[taken] = static_cast<int64_t>(audio::SampleOf(streamTimes[taken])) - b.start;
+        }
         if (synced && b.offsetAfter != offset) {
             std::printf("block %zu (%.2f s): the mapping moved %+.2f ms\n", k,
                         static_cast<double>(b.start) / pc::kOplSampleRate,
@@ -236,6 +244,22 @@ int main(int argc, char** argv) {
     split(heard.events, span, virtualBefore, virtualAfter);
     std::printf("events: %zu of the set-up, %zu in %.2f s of music\n", pageBefore.size(), pageAfter.size(),
                 static_cast<double>(span) / pc::kPitHz);
+    size_t late = 0, lateSetUp = 0;
+    int64_t worst = 0;
+    for (size_t i = 0; i < taken; ++i) {
+        if (leads[i] >= 0) continue;
+        if (i < setUp) {
+            ++lateSetUp;
+            continue;
+        }
+        if (late++ == 0) std::fprintf(stderr, "music event %zu (at %.1f ms) came %lld samples late\n", i,
+                                      static_cast<double>(page.events[i].time) * 1000.0 / pc::kPitHz,
+                                      static_cast<long long>(-leads[i]));
+        worst = std::min(worst, leads[i]);
+    }
+    std::printf("events taken after their sample was due: %zu of the music (the worst %.1f ms), %zu of the set-up\n",
+                late, static_cast<double>(-worst) * 1000.0 / pc::kOplSampleRate, lateSetUp);
+    if (late > 0) return Fail("music events reached the renderer after their sample was due");
     if (pageBefore != virtualBefore) {
         size_t i = 0;
         while (i < pageBefore.size() && i < virtualBefore.size() && pageBefore[i] == virtualBefore[i]) ++i;

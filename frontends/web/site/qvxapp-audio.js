@@ -29,7 +29,8 @@ class QvxPlayer extends AudioWorkletProcessor {
     if (m.events) {
       const n = Math.min(m.events.length, this.batch.length);
       this.batch.set(m.events.subarray(0, n));
-      this.sound.qvx_worklet_take(n / 2);
+      // The next quantum begins at currentFrame.
+      this.sound.qvx_worklet_take(n / 2, m.heardAt >= 0 ? (m.heardAt - currentFrame) / sampleRate : -1);
     } else if (m.start) {
       this.sound.qvx_worklet_start(sampleRate, m.frames);
       this.running = true;

@@ -10,6 +10,11 @@
 window.QvxSound = (function () {
   const CHIP_RATE = 3579545 / 72;  // the OPL2's own sample rate
   const QUANTUM = 128;             // samples the worklet renders at a time
+  // From the moment the program makes a sound to the moment it leaves the
+  // output: the worklet places the first batch's clock so, by the
+  // context's own report of when its frames are heard; what the output's
+  // latency leaves of it is the lead that covers a busy page's late ticks.
+  const LATENCY_SECONDS = 0.090;
   const POSTS_A_SECOND = 50;
   const BURST = 3;
   // Started, an audio device takes a moment to settle into its regular
@@ -100,10 +105,20 @@ window.QvxSound = (function () {
     instance._free(count);
     if (n === 0) return;
     const events = instance.HEAPF64.slice(at >> 3, (at >> 3) + 2 * n);
-    node.port.postMessage({ events: events }, [events.buffer]);
     const now = performance.now();
+    node.port.postMessage({ events: events, heardAt: heardAt(now) }, [events.buffer]);
     tokens = Math.min(BURST, tokens + (now - counted) * POSTS_A_SECOND / 1000) - 1;
     counted = now;
+  }
+
+  // The context frame at which the batch's clock (the machine's time now)
+  // is to be heard; -1 where the context cannot say when a frame is heard.
+  function heardAt(now) {
+    if (!context.getOutputTimestamp) return -1;
+    const stamp = context.getOutputTimestamp();
+    if (!(stamp.performanceTime > 0)) return -1;
+    const contextTime = stamp.contextTime + (now + 1000 * LATENCY_SECONDS - stamp.performanceTime) / 1000;
+    return Math.round(contextTime * context.sampleRate);
   }
 
   // The run is over (or another begins): silence, and no more events.

@@ -7,9 +7,9 @@
 // so a busy page cannot starve the output.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "frontends/web/sound_batch.h"
 #include "platform/sound/live_render.h"
@@ -18,16 +18,18 @@ namespace {
 
 // Where machine time lands in the stream. Each batch begins with the
 // machine's clock at its sending; the first one sets the mapping: that
-// moment is heard a quantum, the margin and the first extra (47.6 ms in
-// all) after it reached the worklet. An event reaches the worklet after
+// moment is heard where the page asks (90 ms after it was sent, by the
+// context's clock of when frames are heard) or, where the page cannot
+// say, a quantum, the margin and the first extra (47.6 ms in all) after
+// it reached the worklet. An event reaches the worklet after
 // its machine time by as much as the page's main thread was late (a
 // browser's timers fire late on a busy machine, and the page also draws)
-// and its batch waited: up to the 45 ms of lead, it is still in time and
+// and its batch waited: up to the lead (what the output's own latency
+// leaves of the 90 ms, about 48 ms in a headless chromium), it is in time and
 // the mapping stays; within the margin of its sample, the mapping moves
 // later at the end of the half second (a note a little longer), and a lead
 // more than the tolerance above the margin is taken back a sample a
-// quantum. With the browser's own output latency (about 40 ms) the sound
-// is heard under 100 ms after the program made it.
+// quantum.
 constexpr double kMarginSeconds = 0.005;
 constexpr double kFirstExtraSeconds = 0.040;
 constexpr double kToleranceSeconds = 0.060;
@@ -62,9 +64,17 @@ EMSCRIPTEN_KEEPALIVE void qvx_worklet_start(double rate, int frames) {
 // Where the page's worklet puts a batch's numbers before qvx_worklet_take.
 EMSCRIPTEN_KEEPALIVE double* qvx_worklet_batch() { return w.batch; }
 
-// Takes the first `events` events of the batch.
-EMSCRIPTEN_KEEPALIVE void qvx_worklet_take(int events) {
+// Takes the first `events` events of the batch (the first of them its
+// clock). `leadSeconds`, when not negative: the page's wish for where the
+// first batch's clock is heard, that long after the next quantum begins
+// (it knows when the output's frames are heard); not less than a quantum
+// and the margin, though.
+EMSCRIPTEN_KEEPALIVE void qvx_worklet_take(int events, double leadSeconds) {
     if (!w.started || events <= 0) return;
+    if (!w.live.synced && leadSeconds >= 0) {
+        int64_t lead = static_cast<int64_t>(leadSeconds * pc::kOplSampleRate);
+        w.live.firstExtraSamples = std::max<int64_t>(0, lead - w.live.periodSamples - w.live.marginSamples);
+    }
     size_t n = static_cast<size_t>(events) < web::kMostEventsPerBatch ? static_cast<size_t>(events)
                                                                       : web::kMostEventsPerBatch;
     for (size_t i = 0; i < n; ++i) {
