@@ -9,6 +9,7 @@
 'use strict';
 window.QvxSound = (function () {
   const CHIP_RATE = 3579545 / 72;  // the OPL2's own sample rate
+  const PIT_HZ = 1193182;          // the machine's clock: PIT input clocks a second
   const QUANTUM = 128;             // samples the worklet renders at a time
   // From the moment the program makes a sound to the moment it leaves the
   // output: the worklet places the first batch's clock so, by the
@@ -25,6 +26,7 @@ window.QvxSound = (function () {
   let context = null, node = null;
   let ready = Promise.resolve(false);
   let instance = null;       // the program being heard
+  let epoch = 0;             // performance.now() at machine time 0: the program's start
   let scheduled = false;     // a post is on its way
   let tokens = BURST;        // posts that may go now
   let counted = 0;           // performance.now() when tokens was last brought up to date
@@ -81,6 +83,8 @@ window.QvxSound = (function () {
     instance = inst;
     inst.qvxSound = { pending: pending };
     inst._qvx_audio_start();
+    // The page calls main right after: the machine's clock starts there.
+    epoch = performance.now();
     return true;
   }
 
@@ -106,18 +110,20 @@ window.QvxSound = (function () {
     if (n === 0) return;
     const events = instance.HEAPF64.slice(at >> 3, (at >> 3) + 2 * n);
     const now = performance.now();
-    node.port.postMessage({ events: events, heardAt: heardAt(now) }, [events.buffer]);
+    // events[0]: the batch's clock, in PIT clocks.
+    node.port.postMessage({ events: events, heardAt: heardAt(epoch + events[0] * 1000 / PIT_HZ) }, [events.buffer]);
     tokens = Math.min(BURST, tokens + (now - counted) * POSTS_A_SECOND / 1000) - 1;
     counted = now;
   }
 
-  // The context frame at which the batch's clock (the machine's time now)
-  // is to be heard; -1 where the context cannot say when a frame is heard.
-  function heardAt(now) {
+  // The context frame at which the batch's clock (the machine's time when
+  // it was taken, on the page's clock `made`) is to be heard; -1 where the
+  // context cannot say when a frame is heard.
+  function heardAt(made) {
     if (!context.getOutputTimestamp) return -1;
     const stamp = context.getOutputTimestamp();
     if (!(stamp.performanceTime > 0)) return -1;
-    const contextTime = stamp.contextTime + (now + 1000 * LATENCY_SECONDS - stamp.performanceTime) / 1000;
+    const contextTime = stamp.contextTime + (made + 1000 * LATENCY_SECONDS - stamp.performanceTime) / 1000;
     return Math.round(contextTime * context.sampleRate);
   }
 
