@@ -13,6 +13,7 @@
 #include "app/screen_images.h"
 #include "frontends/picture/picture.h"
 #include "frontends/window/view.h"
+#include "host/presenter.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/vga.h"
 
@@ -38,11 +39,11 @@ BENCHMARK(BM_RenderPicture);
 
 void BM_PictureKey(benchmark::State& state) {
     ShowTitle();
-    picture::PictureKey shown, now;
-    picture::MakePictureKey(pc::Vga(), 0, shown);
+    host::PictureKey shown, now;
+    host::MakePictureKey(pc::Vga(), 0, true, shown);
     uint64_t n = 0;
     for (auto _ : state) {
-        picture::MakePictureKey(pc::Vga(), n++, now);
+        host::MakePictureKey(pc::Vga(), n++, true, now);
         benchmark::DoNotOptimize(now == shown);
     }
 }
@@ -76,7 +77,7 @@ void BM_RenderAndPresent(benchmark::State& state) {
     window::ViewDraw(view);
     const int cursorRow = pc::Vga().cursorOffset / picture::kColumns;
     for (auto _ : state) {
-        n += picture::kCursorPhaseFrames;
+        n += pc::kFramesPerCursorPhase;
         int first = blinkOnly ? cursorRow : 0, last = blinkOnly ? cursorRow : picture::kRows - 1;
         picture::RenderPictureRows(pc::Vga(), n, first, last, frame.data());
         window::ViewUpload(view, frame.data(), first * picture::kCellHeight, (last + 1) * picture::kCellHeight - 1);

@@ -87,7 +87,9 @@ void DeclareOptions(CLI::App& app, Options& o) {
 int Screenshot(const CLI::App& app, const Options& o) {
     char* end = nullptr;
     double seconds = std::strtod(o.screenshot[0].c_str(), &end);
-    if (end == o.screenshot[0].c_str() || *end != '\0' || seconds < 0 || seconds > kLongestScreenshotSeconds)
+    // Written so that NaN fails too.
+    bool inRange = seconds >= 0 && seconds <= kLongestScreenshotSeconds;
+    if (end == o.screenshot[0].c_str() || *end != '\0' || !inRange)
         return cli::UsageError(app, "--screenshot-at: SECONDS is a time from 0 to 86400, not " + o.screenshot[0]);
     if (!o.view.empty()) {
         if (o.view.size() != 1 || !o.keys.empty())

@@ -12,6 +12,7 @@ ExitProc ExitHook = nullptr;
 namespace {
 
 [[noreturn]] void End(uint8_t code, const char* report) {
+    pc::RunShutdownSteps(pc::ShutdownPhase::BeforeExitHooks);
     // Each hook is taken out of the slot before it runs, so a hook that does
     // not chain ends the chain, and a failing hook cannot run twice.
     while (ExitHook != nullptr) {
@@ -19,7 +20,7 @@ namespace {
         ExitHook = nullptr;
         hook();
     }
-    pc::RunShutdownSteps();
+    pc::RunShutdownSteps(pc::ShutdownPhase::AfterExitHooks);
     pc::GetExitHandler()(code, report);
     std::abort();  // an exit handler never returns
 }

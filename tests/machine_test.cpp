@@ -13,6 +13,7 @@
 #include "platform/pc/bios_data.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
+#include "platform/pc/vga.h"
 #include "platform/ports.h"
 #include "platform/program_end.h"
 
@@ -214,7 +215,7 @@ TEST_F(MachineTest, RunErrorWritesTheReportAfterTheHooks) {
 namespace {
 
 int wakeups = 0;
-bool settled = false;
+bool settled = false;  // the display wants no frame
 bool CountingWait(pc::Ticks span) {
     ++wakeups;
     struct timespec ts{static_cast<time_t>(span / pc::kPitHz),
@@ -222,7 +223,8 @@ bool CountingWait(pc::Ticks span) {
     nanosleep(&ts, nullptr);
     return false;
 }
-bool Settled() { return settled; }
+// A display that wants every frame while it is not settled.
+pc::Ticks DisplayWake() { return settled ? pc::kNoEvent : pc::NextFrameStart(pc::Now()); }
 
 // Counts the passes of a 200 ms wait loop: each pass that does not sleep
 // until something can change is a spin.
@@ -230,7 +232,7 @@ int WakeupsDuring200Ms(bool displaySettled, bool keyReleasedUnread = false) {
     pc::PowerOn(pc::ClockMode::Host);
     pc::HostHooks hooks;
     hooks.waitInput = CountingWait;
-    hooks.displaySettled = Settled;
+    hooks.displayWake = DisplayWake;
     pc::SetHostHooks(hooks);
     settled = displaySettled;
     if (keyReleasedUnread) {

@@ -247,60 +247,9 @@ TEST_F(PictureTest, FramesFollowTheVgaRetraceAt70Hz) {
     EXPECT_EQ(picture::FrameAt(pc::NextFrameStart(tenSeconds)), 701u);
 }
 
-TEST_F(PictureTest, TheKeyChangesWithWhatTheFrameShowsAndOnlyThen) {
-    picture::PictureKey a, b;
-    picture::MakePictureKey(pc::Vga(), 0, a);
-    picture::MakePictureKey(pc::Vga(), 1, b);
-    EXPECT_EQ(a, b);
-    picture::MakePictureKey(pc::Vga(), 8, b);  // the cursor's off phase
-    EXPECT_NE(a, b);
-    picture::MakePictureKey(pc::Vga(), 16, b);  // cursor on again; nothing blinks
-    EXPECT_EQ(a, b);
-    Put(0, 0, 'x', 0x87);
-    picture::MakePictureKey(pc::Vga(), 16, b);
-    EXPECT_NE(a, b);
-    picture::MakePictureKey(pc::Vga(), 0, a);
-    picture::MakePictureKey(pc::Vga(), 16, b);  // now a blinking cell hides
-    EXPECT_NE(a, b);
-    PortWrite(0x3C8, 7);
-    PortWrite(0x3C9, 1);
-    PortWrite(0x3C9, 1);
-    PortWrite(0x3C9, 1);
-    picture::MakePictureKey(pc::Vga(), 0, b);
-    EXPECT_NE(a, b);
-}
-
 }  // namespace
 
 namespace {
-
-TEST_F(PictureTest, ChangedRowsNameTheRowsToDrawAgain) {
-    picture::PictureKey before, after;
-    int first = -1, last = -1;
-    picture::MakePictureKey(pc::Vga(), 0, before);
-    EXPECT_FALSE(picture::ChangedRows(before, before, first, last));
-    // A cursor blink: only the cursor's row (the cursor is at row 0).
-    SetCursorCell(7 * 80 + 3);
-    picture::MakePictureKey(pc::Vga(), 0, before);
-    picture::MakePictureKey(pc::Vga(), 8, after);
-    ASSERT_TRUE(picture::ChangedRows(before, after, first, last));
-    EXPECT_EQ(first, 7);
-    EXPECT_EQ(last, 7);
-    // The cursor moved and a cell changed: from the lowest to the highest.
-    SetCursorCell(12 * 80);
-    Put(3, 0, 'x', 0x07);
-    picture::MakePictureKey(pc::Vga(), 0, after);
-    ASSERT_TRUE(picture::ChangedRows(before, after, first, last));
-    EXPECT_EQ(first, 3);
-    EXPECT_EQ(last, 12);
-    // A colour: everything.
-    PortWrite(0x3C8, 1);
-    for (int i = 0; i < 3; ++i) PortWrite(0x3C9, 9);
-    picture::MakePictureKey(pc::Vga(), 0, before);
-    ASSERT_TRUE(picture::ChangedRows(after, before, first, last));
-    EXPECT_EQ(first, 0);
-    EXPECT_EQ(last, 24);
-}
 
 TEST_F(PictureTest, RenderingSomeRowsDrawsThoseAsTheWholeFrameDoes) {
     Put(5, 1, 'Q', 0x4E);

@@ -137,69 +137,16 @@ TEST_F(DisplayPump, ResizeRedrawsOnceLargeEnough) {
     ExpectTerminalShowsScreen();
 }
 
-// Settled exactly when a frame now, or in the other half of the blink
-// cycle, would send nothing.
-TEST_F(DisplayPump, SettledWhenAFrameWouldSendNothing) {
-    test::SetBlink(vga, false);
-    EXPECT_FALSE(term::DisplaySettled(display, vga));  // nothing drawn yet
-    term::DisplayPresent(display, vga, false);
-    EXPECT_TRUE(term::DisplaySettled(display, vga));
-
-    struct Case {
-        const char* what;
-        void (*change)(pc::VgaState&);
-        bool settled;
-    };
-    const Case cases[] = {
-        {"a character", [](pc::VgaState& v) { v.text[2 * 7] = '#'; }, false},
-        {"a shown colour", [](pc::VgaState& v) { v.dac[v.text[1] & 0x0F].r ^= 1; }, false},
-        {"the cursor", [](pc::VgaState& v) { v.cursorOffset = 81; }, false},
-        {"cursor hidden", [](pc::VgaState& v) { test::SetCursorShown(v, false); }, false},
-        // No attribute here has bit 7: blinking changes no cell.
-        {"blinking on", [](pc::VgaState& v) { test::SetBlink(v, true); }, true},
-        {"a character to a blank", [](pc::VgaState& v) { v.text[0] = ' '; }, false},
-    };
-    for (const Case& c : cases) {
-        c.change(vga);
-        EXPECT_EQ(term::DisplaySettled(display, vga), c.settled) << c.what;
-        term::DisplayPresent(display, vga, false);
-        EXPECT_TRUE(term::DisplaySettled(display, vga)) << c.what << " once drawn";
-    }
-
-    // A blank's foreground is not on the terminal: changing it sends nothing.
-    vga.text[1] = static_cast<uint8_t>((vga.text[1] & 0xF0) | ((vga.text[1] + 1) & 0x0F));
-    EXPECT_TRUE(term::DisplaySettled(display, vga));
-}
-
-TEST_F(DisplayPump, BlinkingCellsKeepTheDisplayUnsettled) {
-    test::SetBlink(vga, true);
-    for (int c = 0; c < term::kCells; ++c) SetCell(c, 'b', 0x07);
-    term::DisplayPresent(display, vga, false);
-    EXPECT_TRUE(term::DisplaySettled(display, vga));
-    SetCell(3, 'b', 0x87);  // blinks: the off half will hide it
-    term::DisplayPresent(display, vga, false);
-    EXPECT_FALSE(term::DisplaySettled(display, vga));
-    SetCell(3, ' ', 0x87);  // a blinking blank looks the same in both halves
-    term::DisplayPresent(display, vga, true);
-    EXPECT_TRUE(term::DisplaySettled(display, vga));
-}
-
-TEST_F(DisplayPump, SettledNeedsTheTailOutAndTheNoticeForThisSize) {
+// A frame that cannot go out while the tail is pending says so: the
+// presenter keeps its rows due.
+TEST_F(DisplayPump, AFrameThatCannotGoOutIsRefused) {
     terminal.budget = 1000;
-    term::DisplayPresent(display, vga, false);
-    EXPECT_FALSE(term::DisplaySettled(display, vga));
+    EXPECT_TRUE(term::DisplayPresent(display, vga, false));
+    SetCell(3, 'Q', 0x0F);
+    EXPECT_FALSE(term::DisplayPresent(display, vga, false, 0, 0));
     terminal.budget = SIZE_MAX;
-    term::DisplayFlush(display);
-    EXPECT_TRUE(term::DisplaySettled(display, vga));
-
-    term::DisplaySetSize(display, 70, 30);
-    EXPECT_FALSE(term::DisplaySettled(display, vga));
-    term::DisplayPresent(display, vga, false);
-    EXPECT_TRUE(term::DisplaySettled(display, vga));
-    SetCell(0, 'Q', 0x0F);  // hidden behind the notice
-    EXPECT_TRUE(term::DisplaySettled(display, vga));
-    term::DisplaySetSize(display, 80, 25);
-    EXPECT_FALSE(term::DisplaySettled(display, vga));
+    EXPECT_TRUE(term::DisplayPresent(display, vga, false, 0, 0));
+    ExpectTerminalShowsScreen();
 }
 
 }  // namespace

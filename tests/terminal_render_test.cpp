@@ -201,56 +201,47 @@ TEST_F(Render, CursorMovesAloneAndHides) {
     EXPECT_EQ(Frame(), "\x1b[?25h");
 }
 
-// A settled screen stays settled only while nothing it shows changes: each
-// change below must be noticed (and drawn) although the screen had been
-// found settled just before.
-struct SettledChange {
+// Only the rows named are looked at: a change in another row waits until
+// its row is named, and a forgotten shadow draws every row whatever is
+// named. Each change is drawn once its row is.
+struct RowChange {
     const char* name;
-    void (*change)(pc::VgaState& vga, term::ScreenShadow& shadow);
+    int row;
+    void (*change)(pc::VgaState& vga);
 };
 
-const SettledChange kSettledChanges[] = {
-    {"character", [](pc::VgaState& v, term::ScreenShadow&) { v.text[2 * 1999] = 'Q'; }},
-    {"attribute", [](pc::VgaState& v, term::ScreenShadow&) { v.text[2 * 40 + 1] = 0x1E; }},
-    {"dac_entry", [](pc::VgaState& v, term::ScreenShadow&) { v.dac[0].r ^= 1; }},
-    {"attribute_palette", [](pc::VgaState& v, term::ScreenShadow&) { v.attrPalette[0] = 9; }},
-    {"blink_enable", [](pc::VgaState& v, term::ScreenShadow&) { test::SetBlink(v, !pc::VgaBlinkEnabled(v)); }},
-    {"cursor_place", [](pc::VgaState& v, term::ScreenShadow&) { v.cursorOffset = 81; }},
-    {"cursor_hidden", [](pc::VgaState& v, term::ScreenShadow&) { test::SetCursorShown(v, false); }},
-    {"shadow_forgotten", [](pc::VgaState&, term::ScreenShadow& s) { term::InvalidateShadow(s); }},
+const RowChange kRowChanges[] = {
+    {"character", 24, [](pc::VgaState& v) { v.text[2 * 1999] = 'Q'; }},
+    {"attribute", 0, [](pc::VgaState& v) { v.text[2 * 40 + 1] = 0x1E; }},
+    {"colour_of_a_glyph", 12, [](pc::VgaState& v) {
+         v.text[2 * 960] = 'g';
+         v.text[2 * 960 + 1] = 0x0C;
+     }},
 };
 
-TEST_F(Render, ASettledScreenNoticesEveryChange) {
-    for (const SettledChange& c : kSettledChanges) {
+TEST_F(Render, OnlyTheNamedRowsAreDrawn) {
+    for (const RowChange& c : kRowChanges) {
         SCOPED_TRACE(c.name);
         SetUp();
         shadow = term::ScreenShadow{};
         model = ScreenModel{};
-        // Bit 7 with blinking on: blue on blue in both halves of the cycle,
-        // so the cell is settled; with blinking off, blue on bright blue.
-        SetCell(5, 'B', 0x91);
         Frame();
-        ASSERT_TRUE(term::ScreenSettled(shadow, vga));
-        ASSERT_TRUE(term::ScreenSettled(shadow, vga));  // asked again, unchanged
-        c.change(vga, shadow);
-        EXPECT_FALSE(term::ScreenSettled(shadow, vga));
-        EXPECT_NE(Frame(), "");
+        c.change(vga);
+        int other = c.row == 0 ? 1 : 0;
+        std::string out;
+        term::RenderScreen(shadow, vga, false, out, other, other);
+        EXPECT_EQ(out, "");
+        term::RenderScreen(shadow, vga, false, out, c.row, c.row);
+        EXPECT_NE(out, "");
+        model.Feed(out);
         ExpectModelMatches();
-        EXPECT_TRUE(term::ScreenSettled(shadow, vga));
     }
-}
-
-// Settled on screen A, then B is drawn, then the VGA shows A again: the
-// terminal still shows B, so A is not settled until it is drawn again.
-TEST_F(Render, AScreenDrawnOverIsNotSettledWhenItComesBack) {
-    SetCell(100, 'A', 0x0F);
-    Frame();
-    ASSERT_TRUE(term::ScreenSettled(shadow, vga));
-    SetCell(100, 'B', 0x0F);
-    Frame();
-    SetCell(100, 'A', 0x0F);
-    EXPECT_FALSE(term::ScreenSettled(shadow, vga));
-    EXPECT_NE(Frame(), "");
+    SetCell(5, 'Z', 0x0F);
+    SetCell(1990, 'Y', 0x0F);
+    term::InvalidateShadow(shadow);
+    std::string out;
+    term::RenderScreen(shadow, vga, false, out, 3, 3);
+    model.Feed(out);
     ExpectModelMatches();
 }
 

@@ -14,7 +14,7 @@ static_assert(kPictureWidth == picture::kWidth && kDotRowsPerRow == picture::kCe
 
 // A frame of the blink's shown and hidden phase.
 constexpr uint64_t kBlinkShownFrame = 0;
-constexpr uint64_t kBlinkHiddenFrame = picture::kBlinkPhaseFrames;
+constexpr uint64_t kBlinkHiddenFrame = pc::kFramesPerBlinkPhase;
 
 }  // namespace
 

@@ -136,7 +136,7 @@ bool AudioStart() {
                   SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?", have.freq,
                   live.passThrough ? " (the chip's own rate)" : " (resampled from the chip's rate)", have.samples);
     Log("playing", detail);
-    pc::AddShutdownStep(AudioStop);
+    pc::AddShutdownStep(AudioStop, pc::ShutdownPhase::BeforeExitHooks);
     return true;
 }
 

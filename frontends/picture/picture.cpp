@@ -30,7 +30,6 @@ constexpr uint8_t kAttrBlinkOrBright = 0x80;
 constexpr uint8_t kBackgroundNoBright = 0x07;
 constexpr uint8_t kPaletteToDac = 0x3F;
 constexpr uint8_t kOpaque = 0xFF;
-constexpr int kCells = kColumns * kRows;
 
 uint32_t PackRgba(uint8_t r, uint8_t g, uint8_t b) {
     const uint8_t bytes[4] = {r, g, b, kOpaque};
@@ -46,25 +45,13 @@ void TextColours(const pc::VgaState& vga, uint32_t colour[16]) {
     }
 }
 
-bool CursorPhaseOn(uint64_t frame) { return (frame / kCursorPhaseFrames) % 2 == 0; }
-bool BlinkPhaseHides(uint64_t frame) { return (frame / kBlinkPhaseFrames) % 2 == 1; }
-
 // The cursor's scan lines in this frame: [first, last], or first > last
 // when none shows.
 void CursorLines(const pc::VgaState& vga, uint64_t frame, int& first, int& last) {
-    first = vga.cursorStart & pc::kCursorLineMask;
-    last = vga.cursorEnd & pc::kCursorLineMask;
-    if (!pc::VgaCursorVisible(vga) || vga.cursorOffset >= kCells || !CursorPhaseOn(frame)) {
+    if (!pc::VgaCursorLines(vga, first, last) || !pc::CursorPhaseOn(frame)) {
         first = 1;
         last = 0;
     }
-    if (last > kCellHeight - 1) last = kCellHeight - 1;
-}
-
-bool AnyCellBlinks(const pc::VgaState& vga) {
-    for (int i = 0; i < kCells; ++i)
-        if (vga.text[2 * i + 1] & kAttrBlinkOrBright) return true;
-    return false;
 }
 
 }  // namespace
@@ -79,7 +66,7 @@ void RenderPictureRows(const pc::VgaState& vga, uint64_t frame, int firstRow, in
     uint32_t colour[16];
     TextColours(vga, colour);
     const bool blink = pc::VgaBlinkEnabled(vga);
-    const bool hideBlinking = blink && BlinkPhaseHides(frame);
+    const bool hideBlinking = blink && pc::BlinkPhaseHides(frame);
     const bool lineGraphics = (vga.attrModeControl & kLineGraphicsBit) != 0;
     int cursorFirst, cursorLast;
     CursorLines(vga, frame, cursorFirst, cursorLast);
@@ -114,46 +101,6 @@ void RenderPictureRows(const pc::VgaState& vga, uint64_t frame, int firstRow, in
             std::memcpy(rgba + (cellRow * kCellHeight + line) * kWidth * kBytesPerPixel, row, sizeof row);
         }
     }
-}
-
-void MakePictureKey(const pc::VgaState& vga, uint64_t frame, PictureKey& key) {
-    std::memcpy(key.cells, vga.text, sizeof key.cells);
-    TextColours(vga, key.colour);
-    key.modeControl = vga.attrModeControl;
-    key.cursorOffset = vga.cursorOffset;
-    key.cursorStart = vga.cursorStart;
-    key.cursorEnd = vga.cursorEnd;
-    int first, last;
-    CursorLines(vga, frame, first, last);
-    key.cursorShown = first <= last;
-    key.blinkHidden = pc::VgaBlinkEnabled(vga) && BlinkPhaseHides(frame) && AnyCellBlinks(vga);
-}
-
-bool ChangedRows(const PictureKey& a, const PictureKey& b, int& first, int& last) {
-    first = kRows;
-    last = -1;
-    auto mark = [&](int row) {
-        if (row < 0 || row >= kRows) return;
-        if (row < first) first = row;
-        if (row > last) last = row;
-    };
-    bool everything = std::memcmp(a.colour, b.colour, sizeof a.colour) != 0 || a.modeControl != b.modeControl ||
-                      a.blinkHidden != b.blinkHidden;
-    if (everything) {
-        first = 0;
-        last = kRows - 1;
-        return true;
-    }
-    const int rowBytes = 2 * kColumns;
-    for (int row = 0; row < kRows; ++row)
-        if (std::memcmp(a.cells + row * rowBytes, b.cells + row * rowBytes, rowBytes) != 0) mark(row);
-    bool cursorMoved = a.cursorShown != b.cursorShown || a.cursorOffset != b.cursorOffset ||
-                       a.cursorStart != b.cursorStart || a.cursorEnd != b.cursorEnd;
-    if (cursorMoved) {
-        if (a.cursorShown) mark(a.cursorOffset / kColumns);
-        if (b.cursorShown) mark(b.cursorOffset / kColumns);
-    }
-    return first <= last;
 }
 
 }  // namespace picture

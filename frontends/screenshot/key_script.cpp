@@ -22,6 +22,9 @@ constexpr Named kNamedKeys[] = {
     {"Ctrl-Y", "\x19"},   {"lt", "<"},
 };
 
+// A day, as far as a screenshot's moment goes.
+constexpr double kLatestKeySeconds = 24 * 3600;
+
 // A lone Esc is only an Esc once the terminal decoder's wait is over.
 constexpr uint64_t kSettleMs = term::kEscapeTimeoutMs + 1;
 
@@ -55,8 +58,10 @@ bool ParseKeyScript(const std::string& item, std::vector<ScriptedKey>& keys, std
     size_t colon = item.find(':');
     char* end = nullptr;
     double seconds = colon == std::string::npos ? -1 : std::strtod(item.c_str(), &end);
-    if (colon == std::string::npos || end != item.c_str() + colon || seconds < 0 || seconds > 24 * 3600) {
-        error = "a key script is SECONDS:KEYS, as 2.5:Ann<Enter>";
+    // Written so that NaN fails too.
+    bool inRange = seconds >= 0 && seconds <= kLatestKeySeconds;
+    if (colon == std::string::npos || colon == 0 || end != item.c_str() + colon || !inRange) {
+        error = "a key script is SECONDS:KEYS, SECONDS from 0 to 86400, as 2.5:Ann<Enter>";
         return false;
     }
     pc::Ticks when = static_cast<pc::Ticks>(seconds * pc::kPitHz);

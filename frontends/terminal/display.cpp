@@ -23,28 +23,22 @@ bool DisplayFlush(Display& d) {
 
 bool DisplayTooSmall(const Display& d) { return d.columns < kColumns || d.rows < kRows; }
 
-bool DisplaySettled(const Display& d, const pc::VgaState& vga) {
+bool DisplayPresent(Display& d, const pc::VgaState& vga, bool blinkOff, int firstRow, int lastRow) {
     if (d.dead) return true;
-    if (DisplayBusy(d)) return false;
-    if (DisplayTooSmall(d)) return SizeMessageUp(d.shadow, d.columns, d.rows);
-    return ScreenSettled(d.shadow, vga);
-}
-
-void DisplayPresent(Display& d, const pc::VgaState& vga, bool blinkOff) {
-    if (d.dead) return;
     if (!DisplayFlush(d)) {
         d.frameDropped = true;
         ++d.framesDropped;
-        return;
+        return false;
     }
     d.frameDropped = false;
     if (DisplayTooSmall(d))
         RenderSizeMessage(d.shadow, d.columns, d.rows, d.pending);
     else
-        RenderScreen(d.shadow, vga, blinkOff, d.pending);
-    if (d.pending.empty()) return;
+        RenderScreen(d.shadow, vga, blinkOff, d.pending, firstRow, lastRow);
+    if (d.pending.empty()) return true;
     ++d.framesSent;
     DisplayFlush(d);
+    return true;
 }
 
 void DisplaySetSize(Display& d, int columns, int rows) {

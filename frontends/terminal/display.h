@@ -30,14 +30,10 @@ struct Display {
 bool DisplayFlush(Display& d);
 bool DisplayBusy(const Display& d);
 
-// One display frame: the screen of `vga` (or the too-small notice), unless
-// the previous frame is still going out.
-void DisplayPresent(Display& d, const pc::VgaState& vga, bool blinkOff);
-
-// True when no frame would send anything, now or later in the blink cycle,
-// as long as `vga` stays as it is: nothing pending, and the terminal shows
-// the screen (or the too-small notice for its size).
-bool DisplaySettled(const Display& d, const pc::VgaState& vga);
+// One display frame: the character rows `firstRow` to `lastRow` of `vga`
+// that changed (or the too-small notice), unless the previous frame is
+// still going out: then false, and nothing is drawn.
+bool DisplayPresent(Display& d, const pc::VgaState& vga, bool blinkOff, int firstRow = 0, int lastRow = kRows - 1);
 
 // True when the terminal is smaller than the screen: frames show the
 // too-small notice instead.

@@ -187,14 +187,13 @@ int PromptRow(const pc::VgaState& vga) {
 
 void InvalidateShadow(ScreenShadow& s) {
     s.valid = false;
-    s.settled.valid = false;
     s.clearFirst = true;
     s.fgKnown = s.bgKnown = false;
     s.cursorRow = s.cursorColumn = -1;
 }
 
-void RenderScreen(ScreenShadow& s, const pc::VgaState& vga, bool blinkOff, std::string& out) {
-    size_t outBefore = out.size();
+void RenderScreen(ScreenShadow& s, const pc::VgaState& vga, bool blinkOff, std::string& out, int firstRow,
+                  int lastRow) {
     if (s.messageShown) {
         s.messageShown = false;
         InvalidateShadow(s);
@@ -204,7 +203,9 @@ void RenderScreen(ScreenShadow& s, const pc::VgaState& vga, bool blinkOff, std::
     const GlyphTable& glyphs = Glyphs();
 
     bool drew = false;
-    for (int cell = 0; cell < kCells; ++cell) {
+    if (!s.valid || firstRow < 0) firstRow = 0;
+    if (!s.valid || lastRow > kRows - 1) lastRow = kRows - 1;
+    for (int cell = firstRow * kColumns; cell < (lastRow + 1) * kColumns; ++cell) {
         DrawnCell want = WantedCell(vga, colour, cell, blinkOff);
         if (s.valid && SameOnScreen(s.cells[cell], want)) continue;
 
@@ -237,43 +238,6 @@ void RenderScreen(ScreenShadow& s, const pc::VgaState& vga, bool blinkOff, std::
     } else {
         HideCursor(s, out);
     }
-    if (out.size() != outBefore) s.settled.valid = false;  // the shadow changed
-}
-
-namespace {
-
-bool SameAsSettled(const SettledScreen& m, const pc::VgaState& vga, const Rgb8 colour[16]) {
-    return m.valid && m.blinkEnabled == pc::VgaBlinkEnabled(vga) && m.cursorVisible == pc::VgaCursorVisible(vga) &&
-           m.cursorOffset == vga.cursorOffset && std::memcmp(m.colour, colour, sizeof m.colour) == 0 &&
-           std::memcmp(m.text, vga.text, sizeof m.text) == 0;
-}
-
-void RememberSettled(SettledScreen& m, const pc::VgaState& vga, const Rgb8 colour[16]) {
-    std::memcpy(m.text, vga.text, sizeof m.text);
-    std::memcpy(m.colour, colour, sizeof m.colour);
-    m.blinkEnabled = pc::VgaBlinkEnabled(vga);
-    m.cursorVisible = pc::VgaCursorVisible(vga);
-    m.cursorOffset = vga.cursorOffset;
-    m.valid = true;
-}
-
-}  // namespace
-
-bool ScreenSettled(const ScreenShadow& s, const pc::VgaState& vga) {
-    if (!s.valid || s.messageShown) return false;
-    Rgb8 colour[16];
-    TextColours(s, vga, colour);
-    if (SameAsSettled(s.settled, vga, colour)) return true;
-    for (int cell = 0; cell < kCells; ++cell) {
-        if (!SameOnScreen(s.cells[cell], WantedCell(vga, colour, cell, false))) return false;
-        if (CellBlinks(vga, cell) && !SameOnScreen(s.cells[cell], WantedCell(vga, colour, cell, true)))
-            return false;
-    }
-    int cursor = CursorCell(vga);
-    bool settled = cursor < 0 ? !s.cursorShown
-                              : s.cursorShown && s.cursorRow == cursor / kColumns && s.cursorColumn == cursor % kColumns;
-    if (settled) RememberSettled(s.settled, vga, colour);
-    return settled;
 }
 
 bool SizeMessageUp(const ScreenShadow& s, int columns, int rows) {

@@ -26,19 +26,6 @@ struct DrawnCell {
     Rgb8 fg, bg;
 };
 
-// The screen that ScreenSettled last found shown: while the text, the 16
-// text colours and the cursor stay the same and nothing is drawn, the
-// answer stands without looking at every cell again (a waiting program asks
-// at every timer interrupt).
-struct SettledScreen {
-    bool valid = false;
-    uint8_t text[2 * kCells];
-    Rgb8 colour[16];
-    bool blinkEnabled;
-    bool cursorVisible;
-    uint16_t cursorOffset;
-};
-
 // What the terminal shows, as far as our own output made it so.
 struct ScreenShadow {
     // The terminal takes 256 palette colours only: every colour is drawn as
@@ -55,7 +42,6 @@ struct ScreenShadow {
     // The too-small message is up, for a terminal of this size.
     bool messageShown = false;
     int messageColumns = 0, messageRows = 0;
-    mutable SettledScreen settled;  // a cache of ScreenSettled's true answer
 };
 
 // Forgets what the terminal shows: the next frame clears it and draws all.
@@ -64,13 +50,12 @@ void InvalidateShadow(ScreenShadow& shadow);
 // Appends to `out` what brings the terminal from `shadow` to the screen of
 // `vga`, and updates `shadow`. `blinkOff`: the off half of the blink cycle,
 // in which cells with attribute bit 7 hide their foreground (when the
-// attribute controller has blinking on). Appends nothing when nothing
-// changed.
-void RenderScreen(ScreenShadow& shadow, const pc::VgaState& vga, bool blinkOff, std::string& out);
-
-// True when RenderScreen would append nothing for `vga` in either half of
-// the blink cycle: the terminal shows the screen and will go on showing it.
-bool ScreenSettled(const ScreenShadow& shadow, const pc::VgaState& vga);
+// attribute controller has blinking on). Only the character rows
+// `firstRow` to `lastRow` are looked at (all of them while the shadow is
+// not valid); the cursor goes to its place in any case. Appends nothing
+// when nothing changed.
+void RenderScreen(ScreenShadow& shadow, const pc::VgaState& vga, bool blinkOff, std::string& out, int firstRow = 0,
+                  int lastRow = kRows - 1);
 
 // True when the too-small notice is up for a terminal of this size.
 bool SizeMessageUp(const ScreenShadow& shadow, int columns, int rows);

@@ -18,6 +18,7 @@
 #include "frontends/terminal/key_decoder.h"
 #include "frontends/terminal/terminal_signals.h"
 #include "frontends/terminal/wait_time.h"
+#include "host/presenter.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/vga.h"
@@ -73,8 +74,10 @@ long WriteNonBlocking(const char* data, size_t size, void*) {
 
 void ReadTerminalSize() {
     winsize ws{};
-    if (ioctl(t.outputFd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0)
-        term::DisplaySetSize(t.display, ws.ws_col, ws.ws_row);
+    if (ioctl(t.outputFd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return;
+    if (ws.ws_col == t.display.columns && ws.ws_row == t.display.rows) return;
+    term::DisplaySetSize(t.display, ws.ws_col, ws.ws_row);
+    host::PresenterRedraw();
 }
 
 bool UsePalette256(ColourMode mode) {
@@ -82,28 +85,23 @@ bool UsePalette256(ColourMode mode) {
     return mode == ColourMode::Palette256;
 }
 
-bool BlinkOff() { return pc::BlinkPhaseOff(pc::Now()); }
-
 // After a stop the terminal showed the shell: the next frame clears it and
 // draws everything, and a frame cut off by the stop is not finished (the
 // stop's CAN ended its open sequence).
 bool TakeBackScreen() {
     if (!term::TakeContinued()) return false;
     term::DisplayRestart(t.display);
+    host::PresenterRedraw();
     ReadTerminalSize();
     return true;
 }
 
-void Present() {
-    if (!t.started) return;
-    TakeBackScreen();
-    if (term::TakeResize()) ReadTerminalSize();
-    term::DisplayPresent(t.display, pc::Vga(), BlinkOff());
+// The presenter's rows. The terminal shows its own cursor: the adapter's
+// cursor blink asks for no frames here.
+bool DrawRows(const pc::VgaState& vga, uint64_t frame, int first, int last) {
+    if (!t.started) return true;
+    return term::DisplayPresent(t.display, vga, pc::BlinkPhaseHides(frame), first, last);
 }
-
-// True when the next frame would send nothing: the machine then need not
-// wake for display frames, and a waiting program costs almost nothing.
-bool DisplaySettled() { return !t.started || term::DisplaySettled(t.display, pc::Vga()); }
 
 // Keystrokes a key puts into the BIOS buffer.
 int SlotsTaken(const term::DecodedKey& key) {
@@ -176,7 +174,7 @@ bool WaitInput(pc::Ticks timeoutTicks) {
         bool redraw = TakeBackScreen();
         if (term::TakeResize() || redraw) {
             ReadTerminalSize();
-            term::DisplayPresent(t.display, pc::Vga(), BlinkOff());
+            host::PresentAt(pc::Now());
         }
         uint64_t now = HostMs();
         if (term::DecoderExpire(t.decoder, now, Deliver, nullptr)) took = true;
@@ -208,8 +206,7 @@ bool WaitInput(pc::Ticks timeoutTicks) {
         if (fds[0].revents & POLLIN) term::DrainSignalPipe();
         if (outputSlot >= 0 && fds[outputSlot].revents) {
             // The tail is out: show the frames that were skipped meanwhile.
-            if (term::DisplayFlush(t.display) && t.display.frameDropped)
-                term::DisplayPresent(t.display, pc::Vga(), BlinkOff());
+            if (term::DisplayFlush(t.display) && t.display.frameDropped) host::PresentAt(pc::Now());
         }
         if (inputSlot >= 0) {
             short ev = fds[inputSlot].revents;
@@ -338,10 +335,12 @@ bool TerminalStart(const TerminalOptions& options) {
     pc::HostHooks hooks = t.previousHooks;
     hooks.waitInput = WaitInput;
     hooks.pollInput = PollInput;
-    hooks.present = Present;
-    hooks.displaySettled = DisplaySettled;
     hooks.bell = Bell;
     pc::SetHostHooks(hooks);
+    host::Screen screen;
+    screen.drawRows = DrawRows;
+    screen.cursorBlinks = false;
+    host::PresenterStart(screen);
     pc::AddShutdownStep(TerminalStop);
     if (!t.exitHandlerRegistered) t.exitHandlerRegistered = std::atexit(StopAtExit) == 0;
     return true;
@@ -350,6 +349,7 @@ bool TerminalStart(const TerminalOptions& options) {
 void TerminalStop() {
     if (!t.started) return;
     t.started = false;
+    host::PresenterStop();
     pc::SetKeyFeeder(nullptr);
 
     // The last screen, whole, even if the terminal is slow to take it.

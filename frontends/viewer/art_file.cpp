@@ -65,7 +65,7 @@ int WriteArtPicture(const std::string& path, double seconds, const std::string& 
         return kFailed;
     }
     const uint64_t frame = seconds > 0 ? static_cast<uint64_t>(std::floor(seconds * pc::kFrameHz)) : 0;
-    const bool blinkHidden = (frame / picture::kBlinkPhaseFrames) % 2 == 1;
+    const bool blinkHidden = pc::BlinkPhaseHides(frame);
     std::vector<uint8_t> rgba(static_cast<size_t>(art.rows) * ansi::kPictureBytesPerRow);
     ansi::DrawArtRows(art, 0, art.rows, rgba.data(), blinkHidden);
     if (!picture::WritePng(png, rgba.data(), ansi::kPictureWidth, art.rows * ansi::kDotRowsPerRow, error)) {

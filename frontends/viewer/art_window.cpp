@@ -24,7 +24,7 @@ namespace {
 constexpr int kFailed = 1;
 constexpr int kWheelRows = 3;
 // One blink phase: 16 frames of the VGA's 70 a second.
-constexpr uint32_t kBlinkPhaseMs = static_cast<uint32_t>(picture::kBlinkPhaseFrames * 1000 / pc::kFrameHz);
+constexpr uint32_t kBlinkPhaseMs = static_cast<uint32_t>(pc::kFramesPerBlinkPhase * 1000 / pc::kFrameHz);
 
 struct Viewer {
     std::vector<std::string> paths;

@@ -21,6 +21,16 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  // After the program's end: sleeps `ms` milliseconds as qvx_host_sleep
+  // does, and answers 1 while the page still shows this run, 0 once it has
+  // let it go (Module.qvxRetired: a new run has the canvas).
+  qvx_host_showing: function(ms) {
+    return Asyncify.handleSleep(function(wakeUp) {
+      if (Module.qvxRetired) { wakeUp(0); return; }
+      setTimeout(function() { wakeUp(Module.qvxRetired ? 0 : 1); }, Math.max(0, Math.ceil(ms)));
+    });
+  },
+
   // The program has ended: its stack is unwound and never resumed.
   qvx_host_halt: function() {
     return Asyncify.handleSleep(function() { Module.qvxWake = null; });

@@ -23,7 +23,7 @@ set_target_properties(qvxapp_web PROPERTIES
 # after the user's gesture (INVOKE_RUN=0).
 target_link_options(qvxapp_web PRIVATE
   -sASYNCIFY
-  "-sASYNCIFY_IMPORTS=['qvx_host_sleep','qvx_host_halt']"
+  "-sASYNCIFY_IMPORTS=['qvx_host_sleep','qvx_host_halt','qvx_host_showing']"
   -sASYNCIFY_STACK_SIZE=65536
   -sMODULARIZE -sEXPORT_NAME=createQvx
   -sINVOKE_RUN=0
@@ -68,3 +68,4 @@ if(EXISTS ${QVX_SONG})
   list(APPEND SITE_COPIES ${SITE_DIR}/zedov.RAD)
 endif()
 add_custom_target(site ALL DEPENDS ${SITE_COPIES} qvxapp_web qvxapp_audio)
+include(${WEB_DIR}/ansi/ansi.cmake)

@@ -7,7 +7,7 @@
 
 #include "host/pc_keys.h"
 #include "frontends/web/web_picture.h"
-#include "platform/console.h"
+#include "host/run_end.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
 
@@ -15,6 +15,9 @@ extern "C" {
 // The page's side (library_qvx.js).
 void qvx_host_sleep(double ms);
 void qvx_host_halt();
+// After the end: sleeps up to `ms` while the page still shows this run; 0
+// once it has let it go (a new run took the canvas).
+int qvx_host_showing(double ms);
 void qvx_host_ended(int code, const char* report);
 }
 
@@ -27,6 +30,9 @@ namespace {
 constexpr uint8_t kUnmappableCharacter = 0xFF;
 // The page's key events wait here until the machine takes them in.
 constexpr int kQueueSize = 64;
+// After the end, with nothing blinking, the page is asked this often
+// whether it still shows the run.
+constexpr int kLongestEndWaitMs = 1000;
 // The keyboard sends its bytes over a serial link clocked at 10-16.7 kHz,
 // 11 bits a byte: about a millisecond each.
 constexpr pc::Ticks kKeyboardByteTicks = pc::MsToTicks(1);
@@ -110,20 +116,19 @@ bool WaitInput(pc::Ticks timeoutTicks) {
 
 void PollInput() { TakeInput(); }
 
-// The program's end: the run-time error report goes onto the screen from
-// the first column of the cursor's row, where the terminal front-end writes
-// it under the last screen; the last frame is shown, the page is told, and
-// the program's stack is left unwound for good.
+// The program's end: the run-time error report goes onto the screen, the
+// page is told, and the last screen goes on being scanned out (its cursor
+// blinking) until the page lets this run go; the program's stack is left
+// unwound for good.
 [[noreturn]] void Ended(uint8_t code, const char* report) {
     host.ended = true;
-    if (report && *report) {
-        pc::TakeCtrlBreak();  // the report is written, whatever was pressed meanwhile
-        ShowReadably();
-        ConsoleWrite('\r');
-        ConsoleWrite(report);
-    }
-    PresentFinal();
+    host::ShowReportOnScreen(report);
+    host::PresentAfterEnd();
     qvx_host_ended(code, report ? report : "");
+    for (;;) {
+        int wait = host::PresentAfterEnd();
+        if (!qvx_host_showing(wait < 0 ? kLongestEndWaitMs : wait)) break;
+    }
     for (;;) qvx_host_halt();
 }
 
@@ -133,9 +138,8 @@ void WebHostStart() {
     pc::HostHooks hooks;
     hooks.waitInput = WaitInput;
     hooks.pollInput = PollInput;
-    hooks.present = Present;
-    hooks.displaySettled = DisplaySettled;
     pc::SetHostHooks(hooks);
+    PictureStart();
     pc::SetExitHandler(Ended);
 }
 

@@ -1,5 +1,5 @@
-// Frames for the canvas: the shared VGA picture, sent when what it shows
-// changes (its key), at most once a display frame.
+// Frames for the canvas: the shared VGA picture, the rows the host's
+// presenter names rendered and sent.
 #include "frontends/web/web_picture.h"
 
 #include <emscripten/emscripten.h>
@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "frontends/picture/picture.h"
+#include "host/presenter.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/vga.h"
 #include "text/cp437.h"
@@ -19,74 +20,20 @@ extern "C" void qvx_host_frame(const uint8_t* rgba, int top, int bottom);
 namespace web {
 namespace {
 
-struct Shown {
-    bool valid = false;
-    picture::PictureKey key{};
-};
-
-Shown shown;
 uint8_t pixels[picture::kFrameBytes];
-uint8_t sent[picture::kFrameBytes];  // what the canvas holds
 
-constexpr size_t kTextRowBytes = static_cast<size_t>(picture::kWidth) * picture::kCellHeight * picture::kBytesPerPixel;
-
-// Sends the rows of text cells that changed since the last frame sent (a
-// blinking cursor redraws one row, not the screen); all of them when
-// `whole`.
-void SendChanged(bool whole) {
-    int first = picture::kRows, last = -1;
-    for (int row = 0; row < picture::kRows; ++row) {
-        size_t at = static_cast<size_t>(row) * kTextRowBytes;
-        if (whole || std::memcmp(pixels + at, sent + at, kTextRowBytes) != 0) {
-            if (first > row) first = row;
-            last = row;
-        }
-    }
-    if (last < first) return;
-    size_t from = static_cast<size_t>(first) * kTextRowBytes, to = static_cast<size_t>(last + 1) * kTextRowBytes;
-    std::memcpy(sent + from, pixels + from, to - from);
+bool DrawRows(const pc::VgaState& vga, uint64_t frame, int first, int last) {
+    picture::RenderPictureRows(vga, frame, first, last, pixels);
     qvx_host_frame(pixels, first * picture::kCellHeight, (last + 1) * picture::kCellHeight);
-}
-
-void Send(const pc::VgaState& vga, uint64_t frame, const picture::PictureKey& key) {
-    picture::RenderPicture(vga, frame, pixels);
-    SendChanged(!shown.valid);
-    shown.key = key;
-    shown.valid = true;
+    return true;
 }
 
 }  // namespace
 
-void Present() {
-    uint64_t frame = picture::FrameAt(pc::Now());
-    picture::PictureKey key;
-    picture::MakePictureKey(pc::Vga(), frame, key);
-    if (!shown.valid || !(key == shown.key)) Send(pc::Vga(), frame, key);
-}
-
-bool DisplaySettled() {
-    // Settled while this frame and the next show what was sent.
-    if (!shown.valid) return false;
-    uint64_t frame = picture::FrameAt(pc::Now());
-    picture::PictureKey key;
-    picture::MakePictureKey(pc::Vga(), frame, key);
-    if (!(key == shown.key)) return false;
-    picture::MakePictureKey(pc::Vga(), frame + 1, key);
-    return key == shown.key;
-}
-
-void PresentFinal() {
-    uint64_t frame = picture::FrameAt(pc::Now());
-    picture::PictureKey key;
-    picture::MakePictureKey(pc::Vga(), frame, key);
-    Send(pc::Vga(), frame, key);
-}
-
-void ShowReadably() {
-    pc::VgaState& v = pc::Vga();
-    std::memcpy(v.dac, pc::DefaultDacTable(), sizeof v.dac);
-    std::memcpy(v.attrPalette, pc::Mode3AttributePalette(), sizeof v.attrPalette);
-    ++v.changeCount;
+void PictureStart() {
+    host::Screen screen;
+    screen.drawRows = DrawRows;
+    host::PresenterStart(screen);
 }
 
 }  // namespace web
@@ -104,7 +51,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void qvx_start_screen() {
     for (int i = 0; i < length; ++i) v.text[start + i * 2] = static_cast<uint8_t>(kPrompt[i]);
     v.cursorStart = pc::kCursorOff;
     picture::RenderPicture(v, 0, web::pixels);
-    web::SendChanged(true);
+    qvx_host_frame(web::pixels, 0, picture::kHeight);
 }
 
 // The screen as text for the page (screen readers, copying): the 80x25
@@ -141,9 +88,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void qvx_picture_warm_up() {
     static pc::VgaState v;
     v = pc::VgaState{};
     pc::Mode3Defaults(v);
-    picture::PictureKey key;
+    host::PictureKey key;
     for (int i = 0; i < kFrames; ++i) {
-        picture::MakePictureKey(v, static_cast<uint64_t>(i), key);
+        host::MakePictureKey(v, static_cast<uint64_t>(i), true, key);
         picture::RenderPicture(v, static_cast<uint64_t>(i), web::pixels);
     }
 }

@@ -1,12 +1,9 @@
 // The window's run: SDL video, the picture presented when it changes, the
 // keys as the PC keyboard sends them.
 //
-// Presenting: at each display frame the machine asks for, the picture's key
-// (what the frame depends on, blink phases included) is compared with the
-// one on screen; only a change renders, uploads and presents (synchronised
-// to the display where the renderer can). A waiting program thus costs a
-// compare of 4 KB per frame, and the machine need not wake for frames at
-// all while neither the screen nor a blink phase is about to change.
+// Presenting: the host's presenter hands over the character rows that
+// changed; only those are rendered, uploaded and presented (synchronised to
+// the display where the renderer can).
 //
 // Keys: a press sends its make bytes at once. Keys that type text (letters,
 // digits, punctuation, in whatever layout) give their character through
@@ -28,6 +25,8 @@
 #include "frontends/window/layout.h"
 #include "frontends/window/pc_keys.h"
 #include "frontends/window/view.h"
+#include "host/presenter.h"
+#include "host/run_end.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/vga.h"
@@ -45,9 +44,6 @@ struct Window {
     SDL_Window* window = nullptr;
     window::View view;
     std::vector<uint8_t> frame = std::vector<uint8_t>(picture::kFrameBytes);
-    picture::PictureKey shown{};
-    bool shownValid = false;
-    bool redraw = true;  // the window needs drawing again (exposed, resized)
     // A key that types text went down; its character comes with the next
     // text input, and goes in with this scan code.
     bool textPending = false;
@@ -83,45 +79,26 @@ void WriteFrameDump() {
         std::rename(temporary.c_str(), w.options.frameDump.c_str());
 }
 
-// Shows the frame scanned out now, when it differs from the one on screen.
-void Present() {
-    if (!w.started) return;
-    picture::PictureKey key;
-    uint64_t frame = picture::FrameAt(pc::Now());
-    picture::MakePictureKey(pc::Vga(), frame, key);
-    int first = 0, last = picture::kRows - 1;
-    bool changed = !w.shownValid || picture::ChangedRows(w.shown, key, first, last);
-    if (!changed && !w.redraw) return;
-    if (changed) {
-        // Only the character rows that changed (a cursor blink: one).
-        picture::RenderPictureRows(pc::Vga(), frame, first, last, w.frame.data());
-        window::ViewUpload(w.view, w.frame.data(), first * picture::kCellHeight,
-                           (last + 1) * picture::kCellHeight - 1);
-        w.shown = key;
-        w.shownValid = true;
-        WriteFrameDump();
-    }
-    if (w.redraw) window::ViewInvalidate(w.view);
-    w.redraw = false;
+// The presenter's rows: rendered into the frame, uploaded and shown.
+bool DrawRows(const pc::VgaState& vga, uint64_t frame, int first, int last) {
+    picture::RenderPictureRows(vga, frame, first, last, w.frame.data());
+    window::ViewUpload(w.view, w.frame.data(), first * picture::kCellHeight, (last + 1) * picture::kCellHeight - 1);
     window::ViewDraw(w.view);
+    WriteFrameDump();
+    return true;
 }
 
-// True when neither this frame nor the next would show anything new.
-bool DisplaySettled() {
-    if (!w.started) return true;
-    if (!w.shownValid || w.redraw) return false;
-    picture::PictureKey key;
-    uint64_t frame = picture::FrameAt(pc::Now());
-    picture::MakePictureKey(pc::Vga(), frame, key);
-    if (!(key == w.shown)) return false;
-    picture::MakePictureKey(pc::Vga(), frame + 1, key);
-    return key == w.shown;
+// The window must be drawn whole again (exposed, resized): the view still
+// holds the picture.
+void Redraw() {
+    window::ViewInvalidate(w.view);
+    window::ViewDraw(w.view);
 }
 
 void ToggleFullScreen() {
     bool full = (SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(w.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    w.redraw = true;
+    Redraw();
     if (w.keyLog) {
         bool now = (SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
         std::fprintf(w.keyLog, "%llu fullscreen %s\n", static_cast<unsigned long long>(pc::Now() * 1000 / pc::kPitHz),
@@ -212,10 +189,7 @@ bool TakeEvent(const SDL_Event& e) {
             }
             return true;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                w.redraw = true;
-                Present();
-            }
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Redraw();
             return false;
         default: return false;
     }
@@ -255,27 +229,27 @@ void CloseWindow() {
     w.keyLog = nullptr;
 }
 
-// The program has ended (exit hooks run, sound stopped). Unless the window
-// ended it (closed, Ctrl-C) or a signal did, the last screen stays up until a key
-// goes down or the window is closed; then the process ends with the
-// program's code.
+// The program has ended (sound stopped, exit hooks run). Unless the window
+// ended it (closed, Ctrl-C) or a signal did, the last screen stays up, the
+// run-time error report on it and the cursor blinking, until a key goes
+// down or the window is closed; then the process ends with the program's
+// code.
 [[noreturn]] void WindowExit(uint8_t code, const char* report) {
-    if (w.started && !w.closedByUser && !w.brokenByUser && !signalled) {
+    bool keepUp = w.started && !w.closedByUser && !w.brokenByUser && !signalled;
+    w.started = false;  // no more input for the machine
+    if (keepUp) {
+        host::ShowReportOnScreen(report);
         if (w.keyLog) std::fprintf(w.keyLog, "%llu ended %u\n", static_cast<unsigned long long>(pc::Now() * 1000 / pc::kPitHz), code);
         if (w.keyLog) std::fflush(w.keyLog);
-        w.redraw = true;
-        Present();
-        SDL_Event e;
-        bool done = false;
-        while (!done && SDL_WaitEvent(&e)) {
+        for (bool done = false; !done;) {
+            int wait = host::PresentAfterEnd();
+            SDL_Event e;
+            if (!SDL_WaitEventTimeout(&e, wait < 0 ? static_cast<int>(kLongestWaitMs) : wait)) continue;
             if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && !e.key.repeat)) done = true;
-            if (e.type == SDL_WINDOWEVENT) {
-                w.redraw = true;
-                Present();
-            }
+            if (e.type == SDL_WINDOWEVENT) Redraw();
         }
     }
-    w.started = false;
+    host::PresenterStop();
     CloseWindow();
     w.previousExit(code, report);
     std::abort();
@@ -320,12 +294,13 @@ bool WindowStart(const WindowOptions& options) {
     pc::HostHooks hooks = pc::GetHostHooks();
     hooks.waitInput = WaitInput;
     hooks.pollInput = PollInput;
-    hooks.present = Present;
-    hooks.displaySettled = DisplaySettled;
     pc::SetHostHooks(hooks);
+    host::Screen screen;
+    screen.drawRows = DrawRows;
+    host::PresenterStart(screen);
     w.previousExit = pc::GetExitHandler();
     pc::SetExitHandler(WindowExit);
-    Present();
+    host::PresentAt(pc::Now());
     return true;
 }
 

@@ -14,7 +14,7 @@ struct WindowOptions {
 bool WindowAvailable();
 
 // Opens the window and installs the machine's host hooks (waitInput,
-// pollInput, present, displaySettled) and the exit handler that keeps the
+// pollInput) with the host's presenter, and the exit handler that keeps the
 // window up on the last screen until a key or its close. False when no
 // window can be opened.
 bool WindowStart(const WindowOptions& options);

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -53,7 +54,9 @@ struct Core {
     uint32_t busFraction = 0;  // bus time below a whole PIT clock, in 1/1024ths
     void (*portLog)(const PortAccess&) = nullptr;
     HostHooks hooks;
-    std::vector<ScheduledInput> inputs;  // kept sorted by time
+    // Kept sorted by time: inputs come mostly in time order (a script), so
+    // each insert lands at the back and each run takes from the front.
+    std::deque<ScheduledInput> inputs;
     std::vector<EventSource> sources;    // registered at power-on
     SoundSink sink;
     ExitHandler exitHandler = nullptr;
@@ -61,7 +64,7 @@ struct Core {
 
 Core core;
 PortHandlers ports[kPortCount];
-std::vector<void (*)()> shutdownSteps;
+std::vector<void (*)()> shutdownSteps[2];  // by ShutdownPhase
 volatile std::sig_atomic_t pendingSignal = 0;
 
 Ticks HostNow() {
@@ -77,7 +80,7 @@ void RunDueEvents(Ticks target) {
         const EventSource* due = nullptr;
         Ticks when = kNoEvent;
         for (const EventSource& s : core.sources) {
-            if (s.display || !s.reach) continue;
+            if (!s.reach) continue;
             Ticks t = s.next();
             if (t < when) {
                 when = t;
@@ -94,37 +97,19 @@ void RunDueEvents(Ticks target) {
     }
 }
 
-// Host clock: a display frame that has begun is shown, once.
-void RunDueFrames() {
-    for (const EventSource& s : core.sources) {
-        if (!s.display || s.next() > core.now) continue;
-        if (s.reach) s.reach();
-        if (core.hooks.pollInput) core.hooks.pollInput();
-        if (core.hooks.present) core.hooks.present();
-    }
-}
-
 // Host clock: the earliest time before `deadline` at which a device's
-// answer can change.
+// answer can change or the display wants a frame.
 Ticks NextWake(Ticks deadline) {
     Ticks wake = deadline;
-    int settled = -1;  // asked once, and only when a frame would come first
-    for (const EventSource& s : core.sources) {
-        Ticks t = s.next();
-        if (t >= wake) continue;
-        if (s.display) {
-            if (settled < 0) settled = core.hooks.displaySettled && core.hooks.displaySettled();
-            if (settled) continue;
-        }
-        wake = t;
-    }
+    for (const EventSource& s : core.sources) wake = std::min(wake, s.next());
+    if (core.hooks.displayWake) wake = std::min(wake, core.hooks.displayWake());
     return wake;
 }
 
 void RunDueInputs() {
     while (!core.inputs.empty() && core.inputs.front().when <= core.now) {
         ScheduledInput in = core.inputs.front();
-        core.inputs.erase(core.inputs.begin());
+        core.inputs.pop_front();
         in.action(in.context);
     }
 }
@@ -150,6 +135,8 @@ void SetClockMode(ClockMode mode) {
 
 Ticks Now() { return core.now; }
 
+Ticks HostTime() { return HostNow(); }
+
 void Sync() {
     if (InInterrupt()) return;
     if (core.mode == ClockMode::Host) {
@@ -158,7 +145,7 @@ void Sync() {
         Ticks target = std::max(HostNow(), core.now);
         RunDueEvents(target);
         core.now = std::max(core.now, target);
-        RunDueFrames();
+        if (core.hooks.display) core.hooks.display();
     } else {
         RunDueEvents(core.now);
         RunDueInputs();
@@ -216,9 +203,11 @@ void WaitUntil(Ticks deadline) {
 void SetVirtualDeadline(Ticks deadline) { core.virtualDeadline = deadline; }
 
 void ScheduleInput(Ticks when, void (*action)(void*), void* context) {
-    auto it = core.inputs.begin();
-    while (it != core.inputs.end() && it->when <= when) ++it;
-    core.inputs.insert(it, ScheduledInput{when, action, context});
+    // After every input due at the same time or earlier.
+    auto it = std::upper_bound(core.inputs.begin(), core.inputs.end(), when,
+                               [](Ticks t, const ScheduledInput& in) { return t < in.when; });
+    if (it == core.inputs.end()) core.inputs.push_back(ScheduledInput{when, action, context});
+    else core.inputs.insert(it, ScheduledInput{when, action, context});
 }
 
 bool RepeatedRead(uint16_t port) { return core.lastReadPort == port; }
@@ -260,12 +249,15 @@ const HostHooks& GetHostHooks() { return core.hooks; }
 void SetSoundSink(const SoundSink& sink) { core.sink = sink; }
 const SoundSink& GetSoundSink() { return core.sink; }
 
-void AddShutdownStep(void (*step)()) { shutdownSteps.push_back(step); }
+void AddShutdownStep(void (*step)(), ShutdownPhase phase) {
+    shutdownSteps[static_cast<int>(phase)].push_back(step);
+}
 
-void RunShutdownSteps() {
-    while (!shutdownSteps.empty()) {
-        void (*step)() = shutdownSteps.back();
-        shutdownSteps.pop_back();
+void RunShutdownSteps(ShutdownPhase phase) {
+    std::vector<void (*)()>& steps = shutdownSteps[static_cast<int>(phase)];
+    while (!steps.empty()) {
+        void (*step)() = steps.back();
+        steps.pop_back();
         step();
     }
 }

@@ -29,6 +29,9 @@ constexpr Ticks UsToTicks(uint64_t us) { return us * kPitHz / 1000000; }
 enum class ClockMode : uint8_t { Host, Virtual };
 void SetClockMode(ClockMode mode);
 Ticks Now();
+// Host clock: the host's time now in machine ticks, without bringing the
+// machine up to date (after the program's end, nothing runs any more).
+Ticks HostTime();
 // Waits `ticks` from now, whatever input comes on the way, running every
 // interrupt that falls due. Virtual clock: moves time on; host clock: sleeps.
 void AdvanceClock(Ticks ticks);
@@ -53,8 +56,8 @@ void ScheduleInput(Ticks when, void (*action)(void*), void* context);
 
 // --- device events ---
 // A device whose state changes in time by itself (a timer's output edge, a
-// key's break code, a display frame) tells the core when, through one of
-// these, registered by its power-on. Waits sleep until the earliest of them;
+// key's break code) tells the core when, through one of these, registered
+// by its power-on. Waits sleep until the earliest of them;
 // the core names no device.
 constexpr Ticks kNoEvent = ~Ticks{0};
 struct EventSource {
@@ -67,11 +70,6 @@ struct EventSource {
     // The host stalled: the events up to `time` are lost, as a real PIC
     // loses interrupts it could not deliver. Null: every event runs.
     void (*skipTo)(Ticks time) = nullptr;
-    // A display frame: on the host clock only, after the device events of
-    // the same Sync, once however many frames passed; the front-end then
-    // takes in input and shows the screen. It ends a host wait only while
-    // the display is not settled.
-    bool display = false;
 };
 void AddEventSource(const EventSource& source);
 
@@ -108,11 +106,13 @@ struct HostHooks {
     bool (*waitInput)(Ticks timeoutTicks) = nullptr;
     // Takes in pending input without waiting.
     void (*pollInput)() = nullptr;
-    // Called at the start of every display frame (70 Hz) to show the screen.
-    void (*present)() = nullptr;
-    // True when a frame now would show nothing new: waits then need not
-    // wake for display frames.
-    bool (*displaySettled)() = nullptr;
+    // The host's display, on the host clock: called at every Sync after the
+    // device events (so it must be cheap when no frame began); the host
+    // shows the frames it wants from here.
+    void (*display)() = nullptr;
+    // The machine time at which the display next wants a frame shown
+    // (kNoEvent: not before the screen changes); a host wait wakes for it.
+    Ticks (*displayWake)() = nullptr;
     // A bell (character 7) was written.
     void (*bell)() = nullptr;
 };
@@ -120,9 +120,13 @@ void SetHostHooks(const HostHooks& hooks);
 const HostHooks& GetHostHooks();
 
 // Steps run by Terminate before the process exits, the last added first
-// (the terminal restore, the audio stop).
-void AddShutdownStep(void (*step)());
-void RunShutdownSteps();
+// within each phase: those before the program's exit hooks (the sound's
+// stop, so that no other thread runs while the exit hooks change the chip
+// and the timer, and none is left running when anything is freed), then
+// those after them (the front-ends' goodbyes). Each step runs once.
+enum class ShutdownPhase : uint8_t { BeforeExitHooks, AfterExitHooks };
+void AddShutdownStep(void (*step)(), ShutdownPhase phase = ShutdownPhase::AfterExitHooks);
+void RunShutdownSteps(ShutdownPhase phase);
 
 // Async-signal-safe: asks the machine to end the program through Terminate
 // (exit code 128 + signal) at its next platform call, so the exit hooks run.

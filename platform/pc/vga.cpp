@@ -219,9 +219,6 @@ void VgaWrite(uint16_t port, uint8_t value) {
     }
 }
 
-Ticks NextShownFrame() { return vga.nextShownFrame; }
-void FrameShown() { vga.nextShownFrame = NextFrameStart(Now()); }
-
 }  // namespace
 
 VgaState& Vga() { return vga; }
@@ -249,18 +246,13 @@ void VgaPowerOn() {
     MapPorts(kAttrPort, kDacDataPort, VgaRead, VgaWrite);
     MapPorts(kCrtcIndexPort, kCrtcDataPort, VgaRead, VgaWrite);
     MapPorts(kStatusPort, kStatusPort, VgaRead, VgaWrite);
-    EventSource frames;
-    frames.next = NextShownFrame;
-    frames.reach = FrameShown;
-    frames.display = true;
-    AddEventSource(frames);
 }
 
 Ticks NextFrameStart(Ticks now) { return FrameStart(FrameOf(now) + 1); }
 
 uint64_t FrameNumber(Ticks now) { return FrameOf(now); }
 
-bool BlinkPhaseOff(Ticks now) { return (FrameOf(now) / kFramesPerBlinkPhase) & 1; }
+Ticks FrameStartTime(uint64_t frame) { return FrameStart(frame); }
 
 bool InVerticalRetrace(Ticks now) { return now - FrameStart(FrameOf(now)) < kRetraceTicks; }
 

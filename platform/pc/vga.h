@@ -9,7 +9,10 @@ namespace pc {
 constexpr uint32_t kTextBase = 0xB8000;  // physical address of segment 0xB800
 constexpr int kTextBytes = 32768;        // the 32 KiB text window at B800:0000
 
-struct Rgb6 { uint8_t r, g, b; };  // DAC entry, 6 bits a component
+struct Rgb6 {  // DAC entry, 6 bits a component
+    uint8_t r, g, b;
+    bool operator==(const Rgb6&) const = default;
+};
 
 // A DAC component as an 8-bit level, by bit replication: the six bits
 // shifted up two with their top two bits repeated below (0 -> 0, 21 -> 85,
@@ -48,17 +51,30 @@ struct VgaState {
     // Input status polling: what the last read of 0x3DA answered, and when.
     uint8_t lastStatus = 0;
     Ticks lastStatusTime = 0;
-    Ticks nextShownFrame = 0;      // host clock: the next frame start the front-end is shown at
     uint32_t changeCount = 0;      // bumped on every DAC or attribute-palette change
 };
 
 VgaState& Vga();
 
+// Mode 3's screen: 80x25 cells (the CRTC's cursor location counts them),
+// 16 scan lines each (maximum scan line register 15).
+constexpr int kTextCells = 80 * 25;
+constexpr int kCellScanLines = 16;
+
 // The decoded bits the picture depends on.
 inline bool VgaBlinkEnabled(const VgaState& v) { return (v.attrModeControl & kAttrBlinkBit) != 0; }
 inline bool VgaCursorVisible(const VgaState& v) { return (v.cursorStart & kCursorOff) == 0; }
+// The cursor's first and last scan line in its cell, the last clipped to
+// the cell; false when it shows none: turned off, placed off the screen, or
+// a first line below the last (which a VGA shows as no cursor).
+inline bool VgaCursorLines(const VgaState& v, int& first, int& last) {
+    first = v.cursorStart & kCursorLineMask;
+    last = v.cursorEnd & kCursorLineMask;
+    if (last > kCellScanLines - 1) last = kCellScanLines - 1;
+    return VgaCursorVisible(v) && v.cursorOffset < kTextCells && first <= last;
+}
 
-// Maps the ports and registers the frames as display events.
+// Maps the ports.
 void VgaPowerOn();
 void VgaSetMode3();  // what INT 10h AX=0003h does to the adapter
 // The same on any adapter state (a front-end's own screen): blank light-grey
@@ -73,10 +89,19 @@ bool InVerticalRetrace(Ticks now);
 // The number of the frame scanned out at `now`, counted from power-on (the
 // blinks of cursor and characters count these frames).
 uint64_t FrameNumber(Ticks now);
-// The attribute blink (and the cursor's) changes phase every 16 frames: a
-// cycle of 32 frames, 2.2 Hz. True in the cycle's off half at `now`.
+// When frame number `frame` begins.
+Ticks FrameStartTime(uint64_t frame);
+
+// Both blinks come from the adapter's frame counter. The cursor changes
+// phase every 8 frames (on 8, off 8: 4.4 Hz at 70 frames a second), the
+// blinking characters every 16 (shown 16, hidden 16: 2.2 Hz).
+constexpr uint64_t kFramesPerCursorPhase = 8;
 constexpr uint64_t kFramesPerBlinkPhase = 16;
-bool BlinkPhaseOff(Ticks now);
+// True in the frames where the cursor (when it is on) shows.
+constexpr bool CursorPhaseOn(uint64_t frame) { return (frame / kFramesPerCursorPhase) % 2 == 0; }
+// True in the frames where cells with attribute bit 7 hide their foreground
+// (when the attribute controller has blinking on).
+constexpr bool BlinkPhaseHides(uint64_t frame) { return (frame / kFramesPerBlinkPhase) % 2 == 1; }
 
 // The mode-3 default DAC contents: the 64 EGA colours in entries 0-63,
 // black above.

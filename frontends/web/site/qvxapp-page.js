@@ -463,6 +463,8 @@
   function offerDownload(path) {
     const name = path.slice(path.lastIndexOf('/') + 1);
     const bytes = instance.FS.readFile(path);
+    // The ANSI panel (qvxapp-ansi.js) zips it with the applicant's art.
+    document.dispatchEvent(new CustomEvent('qvx-application-file', { detail: { name: name, bytes: bytes } }));
     const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
     const link = document.createElement('a');
     link.href = url;
@@ -530,6 +532,7 @@
     phase = 'loading';
     again.hidden = true;
     message.textContent = '';
+    instance.qvxRetired = true;  // the ended run stops drawing its last screen
     instance = await newInstance();
     prepareFiles(instance);
     phase = 'start';
