@@ -16,20 +16,13 @@
 #include "frontends/terminal/terminal.h"
 #include "frontends/viewer/art_file.h"
 #include "frontends/window/window.h"
-#include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/sound_sink.h"
 
 namespace {
 
 constexpr int kNotATerminalExit = 2;
-// A typed character that code page 437 lacks reaches the program as 0xFF,
-// a code no character set of the form takes, so the field refuses it with
-// its own single beep.
-constexpr uint8_t kUnmappableCharacter = 0xFF;
 constexpr double kLongestScreenshotSeconds = 24 * 3600;
-
-void UnmappableKey() { pc::KeyPress(pc::Keystroke{kUnmappableCharacter, 0}, nullptr, 0); }
 
 // Without an audio device a tone is the terminal's bell, once per tone.
 void BellForTone(pc::Ticks, bool on, uint16_t) {
@@ -131,14 +124,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "qvxapp: cannot open a window\n");
             return kNotATerminalExit;
         }
-        SetWindowUnmappableKeyHandler(UnmappableKey);
         audio::AudioStart();  // without a device the run is silent, the beep too
     } else {
         if (!TerminalStart(options.terminal)) {
             std::fprintf(stderr, "qvxapp: cannot set up the terminal\n");
             return kNotATerminalExit;
         }
-        SetUnmappableKeyHandler(UnmappableKey);
         if (!audio::AudioStart()) pc::SetSoundSink(pc::SoundSink{nullptr, BellForTone});
     }
     ProgramMain();

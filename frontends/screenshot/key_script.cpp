@@ -4,7 +4,7 @@
 #include <deque>
 
 #include "frontends/terminal/key_decoder.h"
-#include "platform/pc/keyboard.h"
+#include "host/keys.h"
 
 namespace screenshot {
 namespace {
@@ -28,18 +28,23 @@ constexpr double kLatestKeySeconds = 24 * 3600;
 // A lone Esc is only an Esc once the terminal decoder's wait is over.
 constexpr uint64_t kSettleMs = term::kEscapeTimeoutMs + 1;
 
-std::deque<ScriptedKey> scheduled;  // storage the scheduled presses point into
+// A terminal's key comes up this long after its press.
+constexpr pc::Ticks kReleaseAfter = pc::MsToTicks(100);
+
+std::deque<ScriptedKey> scheduled;    // storage the scheduled presses point into
+std::deque<host::KeyEvent> releases;  // and the releases
 term::KeyDecoder decoder;
 
-void Deliver(const term::DecodedKey& key, void*) {
-    switch (key.kind) {
-        case term::DecodedKey::Kind::Press: pc::KeyPress(key.stroke, key.make, key.makeLength); break;
-        case term::DecodedKey::Kind::CtrlBreak:
-            pc::CtrlBreak();
-            pc::KeyPress(pc::Keystroke{0, 0}, key.make, key.makeLength);
-            break;
-        case term::DecodedKey::Kind::Refused: break;
-    }
+void Release(void* context) { host::TakeKey(*static_cast<const host::KeyEvent*>(context)); }
+
+void Deliver(const term::TerminalInput& input, void*) {
+    if (input.kind != term::TerminalInput::Kind::Key) return;
+    host::TakeKey(input.press);
+    if (input.press.usage == host::kNoKey) return;
+    host::KeyEvent release = input.press;
+    release.down = false;
+    releases.push_back(release);
+    pc::ScheduleInput(pc::Now() + kReleaseAfter, Release, &releases.back());
 }
 
 void Press(void* context) {
@@ -90,6 +95,7 @@ bool ParseKeyScript(const std::string& item, std::vector<ScriptedKey>& keys, std
 
 void ScheduleKeys(const std::vector<ScriptedKey>& keys) {
     decoder = term::KeyDecoder{};
+    host::KeysReset();
     for (const ScriptedKey& k : keys) {
         scheduled.push_back(k);
         pc::ScheduleInput(k.when, Press, &scheduled.back());

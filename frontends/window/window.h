@@ -19,6 +19,3 @@ bool WindowAvailable();
 // window can be opened.
 bool WindowStart(const WindowOptions& options);
 
-// Called for a typed character that code page 437 does not have (the
-// program beeps); nothing reaches the key buffer for it.
-void SetWindowUnmappableKeyHandler(void (*handler)());
