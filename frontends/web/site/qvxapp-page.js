@@ -52,6 +52,7 @@
   const stage = document.getElementById('stage');
   const screenbox = document.getElementById('screenbox');
   const panel = document.getElementById('panel');
+  const bar = document.getElementById('bar');
   const pcKeys = document.getElementById('pckeys');
   const showKeys = document.getElementById('showkeys');
   const hint = document.getElementById('hint');
@@ -89,7 +90,11 @@
       w = Math.min(box.width, box.height * ASPECT);
     } else {
       app.classList.remove('side');
-      const below = Math.min(W, (H - panel.getBoundingClientRect().height) * ASPECT);
+      // Further panels in the bar (the ANSI preview) are scrolled to, not
+      // made room for.
+      let keysAndBar = panel.getBoundingClientRect().height;
+      for (const more of bar.querySelectorAll(':scope > section')) keysAndBar -= more.getBoundingClientRect().height;
+      const below = Math.min(W, (H - keysAndBar) * ASPECT);
       const em = parseFloat(getComputedStyle(panel).fontSize) || 16;
       const beside = Math.min(W - SIDE_PANEL_EM * em, H * ASPECT);
       if (beside > below * SIDE_GAIN) {
@@ -158,6 +163,7 @@
   let textPending = false;
   let field = null;          // {row, column}: where the cursor came onto its row
   let announceTimer = 0;
+  let pendingSaid = '';
 
   function screenChanged() {
     if (textPending) return;
@@ -187,6 +193,9 @@
     const label = line.slice(0, field.column).replace(/\s+$/, '').split(/\s{2,}/).pop();
     const answer = line.slice(field.column).split(/\s{3,}/)[0].trim();
     const said = (label + ' ' + answer).trim();
+    // Said once typing has paused (the blinking cursor's frames change nothing).
+    if (said === pendingSaid) return;
+    pendingSaid = said;
     clearTimeout(announceTimer);
     announceTimer = setTimeout(() => { if (fieldText.textContent !== said) fieldText.textContent = said; },
                                ANNOUNCE_MS);
