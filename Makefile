@@ -132,6 +132,8 @@ bench: MORE_PACKAGES = $(BENCH_PACKAGES)
 bench: build
 	@[ -x $(BUILD)/qvx_bench ] || { cmake -S . -B $(BUILD) $(call quietly,$(BUILD)); cmake --build $(BUILD) -j $(JOBS); }
 	$(BUILD)/qvx_bench
+	@if [ -f $(WEB_BUILD)/site/qvxapp-audio.wasm ]; then /usr/bin/python3 bench/web/web_cpu.py $(WEB_BUILD)/site; \
+	else echo "bench: no web build ($(WEB_BUILD)/site): make web for the page's CPU measurement"; fi
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD) $(TERMINAL_BUILD)
