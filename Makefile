@@ -108,7 +108,8 @@ sanitize: deps
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS) -L '^(unit|sanitize)$$'
 
 # The fuzz targets (the player, the module-to-source decoder, the source
-# parser, the VGM reader) for FUZZ_SECONDS in all, each on FUZZ_WORKERS
+# parser, the VGM reader, the ANSI reader, the key script, the VGM writer)
+# for FUZZ_SECONDS in all, each on FUZZ_WORKERS
 # processes, under ASan and UBSan (clang). Seeds and kept faults are in
 # fuzz/corpus/ and fuzz/regressions/; new inputs go to $(FUZZ_BUILD)/corpus-new/.
 FUZZ_SECONDS ?= 60
