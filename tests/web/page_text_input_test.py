@@ -5,7 +5,8 @@ built it: a commit of x types x; é is one keystroke, which the form's boxes
 which code page 437 lacks, is refused with one beep; the browser's
 paste event types the clipboard's text into the field; the PC keys, shown on
 a desktop by their toggle, press a key while held, so a long press on
-Backspace repeats as a held key does, and the focus stays with the program."""
+Backspace repeats as a held key does, and the focus stays with the program;
+a dead key types nothing itself, the letter after it is the accented one."""
 import os
 import sys
 import time
@@ -80,7 +81,8 @@ def main(build, site):
         rect = web.eval("(() => { const r = Array.from(document.querySelectorAll('#pckeys button'))"
                         ".find(b => b.textContent === 'Ctrl-Y').getBoundingClientRect();"
                         " return [r.x + r.width / 2, r.y + r.height / 2]; })()")
-        web.browser.click(*rect)
+        ctrl_y = rect
+        web.browser.click(*ctrl_y)
         web.browser.wait("qvxTest.screenText().includes('Handle:      ')", 5, "Ctrl-Y clearing the box")
         web.type_text(TYPED)
         web.browser.wait("qvxTest.screenText().includes('Handle: %s')" % TYPED, 5, "the typed text")
@@ -99,9 +101,20 @@ def main(build, site):
         if web.eval("document.activeElement.id") != "keysink":
             P.fail("the PC key took the focus: %r" % web.eval("document.activeElement.id"))
         print("long press: %d of %d characters deleted" % (len(TYPED) - len(left), len(TYPED)))
+
+        # A dead key and the letter after it: one keystroke, the accented
+        # letter (refused by the box with one beep), nothing of the accent.
+        web.browser.click(*ctrl_y)
+        web.browser.wait("qvxTest.screenText().includes('Handle:      ')", 5, "Ctrl-Y clearing the box")
+        beeps = len(web.eval("qvxTest.beeps()"))
+        web.browser.key("Quote", "Dead", key_code=222)
+        web.browser.key("KeyE", "\u00e9", text="\u00e9", key_code=ord("E"))
+        K.wait_beeps(web, beeps + 1, "a dead key and e")
+        if handle(web) != "":
+            P.fail("a dead key and e: the box shows %r" % handle(web))
     finally:
         web.close()
-    print("PASS: compositions committed as their text (x typed; é, 中 one beep each), the paste typed, a held PC key repeats")
+    print("PASS: compositions committed as their text (x typed; é, 中 one beep each), the paste typed, a held PC key repeats, a dead key types only its letter")
 
 
 if __name__ == "__main__":
