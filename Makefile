@@ -12,7 +12,7 @@ WERROR_OPTION = -DQVX_WERROR=$(WERROR_ONOFF)
 # Debian's packages: what building and running need, then what each of the
 # other targets adds (make test asks for its own, the web build's and the
 # browser tests' at once).
-BUILD_PACKAGES = cmake make g++ pkg-config libsdl2-dev libcli11-dev libncurses-dev libpng-dev zlib1g-dev console-setup-linux
+BUILD_PACKAGES = cmake make g++ pkg-config libsdl2-dev libx11-dev libcli11-dev libncurses-dev libpng-dev zlib1g-dev console-setup-linux
 TEST_PACKAGES = libgtest-dev libgmock-dev man-db tmux xvfb xdotool x11-apps imagemagick
 BROWSER_TEST_PACKAGES = chromium python3-websocket
 WEB_PACKAGES = emscripten

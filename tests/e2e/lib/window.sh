@@ -41,13 +41,14 @@ window_run() {
 }
 
 # app_start DIR ARGS...: qvxapp in DIR with standard input not a terminal,
-# every frame shown dumped to DIR/frame.png, the key events logged in
+# (the tests' build, qvxapp-test) every frame shown dumped to DIR/frame.png,
+# the timer's state at the end in DIR/end.log, the key events logged in
 # DIR/keys.log; its exit code lands in DIR/.exit. WID is the window.
 app_start() {
   local dir="$1"; shift
   rm -f "$dir/.exit" "$dir/.pid"
   ( cd "$dir" || exit
-    "$BUILD/qvxapp" --frame-dump "$dir/frame.png" --key-log "$dir/keys.log" "$@" < /dev/null > "$dir/.out" 2>&1 &
+    "$BUILD/qvxapp-test" --frame-dump "$dir/frame.png" --end-log "$dir/end.log" --key-log "$dir/keys.log" "$@" < /dev/null > "$dir/.out" 2>&1 &
     echo $! > "$dir/.pid"
     wait $!
     echo $? > "$dir/.exit" ) &

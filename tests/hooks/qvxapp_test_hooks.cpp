@@ -1,0 +1,53 @@
+// The tests' hooks in their own build of the program (qvxapp-test): the
+// same program with options that record what the tests look at.
+//   --frame-dump FILE  every frame a window shows, as FILE (PNG, replaced
+//                      whole each time, so a reader never sees half of one)
+//   --end-log FILE     at the end, after the program's exit hooks: the
+//                      timer's state (vector 8, the PIT's divisor) and
+//                      whether music still plays, one line
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <string>
+
+#include "frontends/picture/picture.h"
+#include "frontends/picture/png_file.h"
+#include "frontends/window/window.h"
+#include "music/player_timer.h"
+#include "platform/interrupts.h"
+#include "platform/pc/bios_data.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/pit.h"
+
+namespace {
+
+std::string framePath, endPath;
+
+void DumpFrame(const uint8_t* rgba) {
+    std::string error, temporary = framePath + ".new";
+    if (picture::WritePng(temporary, rgba, picture::kWidth, picture::kHeight, error))
+        std::rename(temporary.c_str(), framePath.c_str());
+}
+
+void LogEnd() {
+    FILE* f = std::fopen(endPath.c_str(), "w");
+    if (!f) return;
+    bool biosTimer = GetInterruptVector(8) == pc::BiosClockInterrupt;
+    std::fprintf(f, "timer-vector=%s divisor=%u music=%s\n", biosTimer ? "bios" : "other", pc::PitChannel0Divisor(),
+                 MusicPlaying ? "playing" : "stopped");
+    std::fclose(f);
+}
+
+}  // namespace
+
+void AddTestOptions(CLI::App& app) {
+    CLI::Option_group* hooks = app.add_option_group("");
+    hooks->add_option_function<std::string>("--frame-dump", [](const std::string& path) {
+        framePath = path;
+        SetFrameObserver(DumpFrame);
+    });
+    hooks->add_option_function<std::string>("--end-log", [](const std::string& path) {
+        endPath = path;
+        pc::AddShutdownStep(LogEnd, pc::ShutdownPhase::AfterExitHooks);
+    });
+}
