@@ -95,7 +95,7 @@ sanitize: deps
 	@mkdir -p $(ASAN_BUILD) && cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQVX_SANITIZE=ON -DBUILD_TESTING=ON \
 	  -DCMAKE_RULE_MESSAGES=OFF $(WERROR_OPTION) $(call quietly,$(ASAN_BUILD))
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS) -L '^(unit|sanitize)$$'
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(abspath tests/lsan.supp) ctest --output-on-failure -j $(JOBS) -L '^(unit|sanitize)$$'
 
 # The fuzz targets (the player, the module-to-source decoder, the source
 # parser, the VGM reader) for FUZZ_SECONDS in all, each on FUZZ_WORKERS

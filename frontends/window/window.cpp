@@ -306,6 +306,7 @@ bool WindowStart(const WindowOptions& options, std::string& why) {
         why = named ? SDL_GetError()
                     : std::string("the display does not answer (") +
                           (hasX ? std::string("DISPLAY=") + x : std::string("WAYLAND_DISPLAY=") + wayland) + ")";
+        SDL_Quit();  // what the failed start opened on the way (its D-Bus connection) goes too
         return false;
     }
     window::WatchXServer(DisplayLost);
