@@ -88,6 +88,16 @@ serve-web: web
 	@echo "Serving $(WEB_BUILD)/site on http://127.0.0.1:$(WEB_PORT)/"
 	cd $(WEB_BUILD)/site && python3 -m http.server $(WEB_PORT) --bind 127.0.0.1
 
+# A build without SDL (-DQVX_SDL=OFF, a plain configure: no tests) into
+# $(TERMINAL_BUILD)/, and its check: the terminal's whole run, no window.
+terminal-only: MORE_PACKAGES = tmux
+terminal-only: deps
+	@mkdir -p $(TERMINAL_BUILD) && cmake -S . -B $(TERMINAL_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVX_SDL=OFF \
+	  -DCMAKE_RULE_MESSAGES=OFF $(WERROR_OPTION) $(call quietly,$(TERMINAL_BUILD))
+	cmake --build $(TERMINAL_BUILD) -j $(JOBS)
+	sh tests/e2e/lib/scratch_run.sh $(abspath $(TERMINAL_BUILD))/test-scratch/terminal_only \
+	  bash tests/e2e/lib/terminal_only.sh $(abspath $(TERMINAL_BUILD)) $(CURDIR)
+
 # The unit tests and each front-end's one whole applicant's path (label
 # sanitize) again with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: MORE_PACKAGES = $(TEST_PACKAGES)

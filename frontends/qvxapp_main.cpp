@@ -17,7 +17,6 @@
 #include "frontends/viewer/art_file.h"
 #include "frontends/window/window.h"
 #include "host/run_end.h"
-#include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/sound_sink.h"
 
@@ -29,13 +28,7 @@
 namespace {
 
 constexpr int kNotATerminalExit = 2;
-// A typed character that code page 437 lacks reaches the program as 0xFF,
-// a code no character set of the form takes, so the field refuses it with
-// its own single beep.
-constexpr uint8_t kUnmappableCharacter = 0xFF;
 constexpr double kLongestScreenshotSeconds = 24 * 3600;
-
-void UnmappableKey() { pc::KeyPress(pc::Keystroke{kUnmappableCharacter, 0}, nullptr, 0); }
 
 // Without an audio device a tone is the terminal's bell, once per tone.
 void BellForTone(pc::Ticks, bool on, uint16_t) {
@@ -93,7 +86,9 @@ void DeclareOptions(CLI::App& app, Options& o) {
 int Screenshot(const CLI::App& app, const Options& o) {
     char* end = nullptr;
     double seconds = std::strtod(o.screenshot[0].c_str(), &end);
-    if (end == o.screenshot[0].c_str() || *end != '\0' || seconds < 0 || seconds > kLongestScreenshotSeconds)
+    // Written so that NaN fails too.
+    bool inRange = seconds >= 0 && seconds <= kLongestScreenshotSeconds;
+    if (end == o.screenshot[0].c_str() || *end != '\0' || !inRange)
         return cli::UsageError(app, "--screenshot-at: SECONDS is a time from 0 to 86400, not " + o.screenshot[0]);
     if (!o.view.empty()) {
         if (o.view.size() != 1 || !o.keys.empty())
@@ -136,14 +131,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "qvxapp: cannot open a window: %s\n", why.c_str());
             return kNotATerminalExit;
         }
-        SetWindowUnmappableKeyHandler(UnmappableKey);
         audio::AudioStart();  // without a device the run is silent, the beep too
     } else {
         if (!TerminalStart(options.terminal)) {
             std::fprintf(stderr, "qvxapp: cannot set up the terminal\n");
             return kNotATerminalExit;
         }
-        SetUnmappableKeyHandler(UnmappableKey);
         if (!audio::AudioStart()) pc::SetSoundSink(pc::SoundSink{nullptr, BellForTone});
     }
     host::RunEndStart();

@@ -1,24 +1,13 @@
 // Set-1 make codes of the PC/AT 101-key keyboard by HID usage (the break
-// code is the make code with bit 7 set). The BIOS scan code of a keystroke is
-// the key's make code; extended keys come as character 0 and that code.
+// code is the make code with bit 7 set).
 #include "host/pc_keys.h"
 
-#include "text/cp437.h"
 
 namespace host {
 namespace {
 
 constexpr uint8_t kGrey = 0xE0;
 
-// HID usages (USB HID Usage Tables, keyboard page 0x07).
-enum Usage : uint16_t {
-    kA = 0x04, kZ = 0x1D, k1 = 0x1E, k0 = 0x27,
-    kEnter = 0x28, kEscape = 0x29, kBackspace = 0x2A, kTab = 0x2B,
-    kCapsLock = 0x39, kF1 = 0x3A, kF11 = 0x44, kF12 = 0x45,
-    kPrintScreen = 0x46, kScrollLock = 0x47, kPause = 0x48,
-    kNumLock = 0x53, kKeypadEnter = 0x58, kKeypad1 = 0x59, kKeypad5 = 0x5D, kKeypadPeriod = 0x63,
-    kApplication = 0x65, kLeftCtrl = 0xE0, kRightGui = 0xE7,
-};
 
 struct Entry {
     uint8_t code;
@@ -57,62 +46,48 @@ constexpr Entry kTable[] = {
 // 0xE0-0xE7: left Ctrl Shift Alt GUI, right Ctrl Shift Alt GUI.
 constexpr Entry kModifierKeys[] = {P(0x1D), P(0x2A), P(0x38), G(0x5B), G(0x1D), P(0x36), G(0x38), G(0x5C)};
 
-// BIOS scan codes of F11 and F12 in a keystroke (their make codes differ).
-constexpr uint8_t kStrokeF11 = 0x85, kStrokeF12 = 0x86;
-constexpr uint8_t kEnterChar = 13, kEscChar = 27, kBackspaceChar = 8, kTabChar = 9;
-constexpr char32_t kFirstPrintable = 0x20, kDeleteChar = 0x7F;
 
-bool IsFunctionKey(uint16_t u) { return u >= kF1 && u <= kF12; }
-bool IsKeypadDigitOrPoint(uint16_t u) { return u >= kKeypad1 && u <= kKeypadPeriod; }
-bool IsLetter(uint16_t u) { return u >= kA && u <= kZ; }
-bool IsDigit(uint16_t u) { return u >= k1 && u <= k0; }
-bool IsModifierOrLock(uint16_t u) {
-    return (u >= kLeftCtrl && u <= kRightGui) || u == kCapsLock || u == kNumLock || u == kScrollLock ||
-           u == kApplication || u == kPrintScreen || u == kPause;
-}
+// The US keyboard's key for each printable ASCII character 0x20-0x7E, and
+// whether it is the key's shifted character.
+struct AsciiKey {
+    uint16_t usage;
+    bool shifted;
+};
+constexpr AsciiKey U(uint16_t usage) { return AsciiKey{usage, false}; }
+constexpr AsciiKey S(uint16_t usage) { return AsciiKey{usage, true}; }
+constexpr char32_t kFirstPrintable = 0x20, kDelete = 0x7F;
+constexpr AsciiKey kAsciiKeys[95] = {
+    U(0x2C), S(0x1E), S(0x34), S(0x20), S(0x21), S(0x22), S(0x24), U(0x34),  //   ! " # $ % & '
+    S(0x26), S(0x27), S(0x25), S(0x2E), U(0x36), U(0x2D), U(0x37), U(0x38),  // ( ) * + , - . /
+    U(0x27), U(0x1E), U(0x1F), U(0x20), U(0x21), U(0x22), U(0x23), U(0x24),  // 0 1 2 3 4 5 6 7
+    U(0x25), U(0x26), S(0x33), U(0x33), S(0x36), U(0x2E), S(0x37), S(0x38),  // 8 9 : ; < = > ?
+    S(0x1F), S(0x04), S(0x05), S(0x06), S(0x07), S(0x08), S(0x09), S(0x0A),  // @ A B C D E F G
+    S(0x0B), S(0x0C), S(0x0D), S(0x0E), S(0x0F), S(0x10), S(0x11), S(0x12),  // H I J K L M N O
+    S(0x13), S(0x14), S(0x15), S(0x16), S(0x17), S(0x18), S(0x19), S(0x1A),  // P Q R S T U V W
+    S(0x1B), S(0x1C), S(0x1D), U(0x2F), U(0x31), U(0x30), S(0x23), S(0x2D),  // X Y Z [ \ ] ^ _
+    U(0x35), U(0x04), U(0x05), U(0x06), U(0x07), U(0x08), U(0x09), U(0x0A),  // ` a b c d e f g
+    U(0x0B), U(0x0C), U(0x0D), U(0x0E), U(0x0F), U(0x10), U(0x11), U(0x12),  // h i j k l m n o
+    U(0x13), U(0x14), U(0x15), U(0x16), U(0x17), U(0x18), U(0x19), U(0x1A),  // p q r s t u v w
+    U(0x1B), U(0x1C), U(0x1D), S(0x2F), S(0x31), S(0x30), S(0x35),           // x y z { | } ~
+};
 
 }  // namespace
 
 PcKey PcKeyOf(uint16_t usage) {
     Entry e = N;
     if (usage < sizeof kTable / sizeof kTable[0]) e = kTable[usage];
-    if (usage >= kLeftCtrl && usage <= kRightGui) e = kModifierKeys[usage - kLeftCtrl];
+    if (usage >= kUsageLeftCtrl && usage <= kUsageRightGui) e = kModifierKeys[usage - kUsageLeftCtrl];
     if (e.code == 0) return PcKey{{0, 0}, 0};
     if (e.grey) return PcKey{{kGrey, e.code}, 2};
     return PcKey{{e.code, 0}, 1};
 }
 
-pc::Keystroke DirectKeystroke(uint16_t usage, const Modifiers& mods, bool& typesText) {
-    typesText = false;
-    PcKey key = PcKeyOf(usage);
-    if (key.length == 0 || IsModifierOrLock(usage)) return pc::Keystroke{0, 0};
-    uint8_t code = key.make[key.length - 1];
-    switch (usage) {
-        case kEnter:
-        case kKeypadEnter: return pc::Keystroke{kEnterChar, code};
-        case kEscape: return pc::Keystroke{kEscChar, code};
-        case kBackspace: return pc::Keystroke{kBackspaceChar, code};
-        case kTab: return pc::Keystroke{mods.shift ? uint8_t{0} : kTabChar, code};
-        case kF11: return pc::Keystroke{0, kStrokeF11};
-        case kF12: return pc::Keystroke{0, kStrokeF12};
-        default: break;
-    }
-    if (IsFunctionKey(usage) || key.length == 2) return pc::Keystroke{0, code};
-    // Without Num Lock the keypad is the cursor block (5 types nothing).
-    if (IsKeypadDigitOrPoint(usage) && !mods.numLock) {
-        if (usage == kKeypad5) return pc::Keystroke{0, 0};
-        return pc::Keystroke{0, code};
-    }
-    if (mods.ctrl && IsLetter(usage)) return pc::Keystroke{static_cast<uint8_t>(usage - kA + 1), code};
-    if (mods.ctrl) return pc::Keystroke{0, 0};
-    if (mods.leftAlt && (IsLetter(usage) || IsDigit(usage))) return pc::Keystroke{0, code};
-    typesText = true;
-    return pc::Keystroke{0, 0};
-}
-
-int TypedCode(char32_t character) {
-    if (character >= kFirstPrintable && character < kDeleteChar) return static_cast<int>(character);
-    return text::Cp437FromUnicode(character);
+uint16_t UsageOfAscii(char32_t c, bool& shifted) {
+    shifted = false;
+    if (c < kFirstPrintable || c >= kDelete) return kNoKey;
+    const AsciiKey& k = kAsciiKeys[c - kFirstPrintable];
+    shifted = k.shifted;
+    return k.usage;
 }
 
 }  // namespace host

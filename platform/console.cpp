@@ -212,10 +212,17 @@ void ToneOn(uint16_t hz) {
 
 void ToneOff() { PortWrite(kSystemControl, PortRead(kSystemControl) & ~kSpeakerOnBits); }
 
+// The BIOS buffer is empty: keys the host holds for typing ahead may come.
+static bool NoKeyWaiting() {
+    if (!pc::KeyBufferEmpty()) return false;
+    if (pc::GetHostHooks().typeAhead) pc::GetHostHooks().typeAhead();
+    return pc::KeyBufferEmpty();
+}
+
 bool KeyAvailable() {
     pc::Sync();
     CheckBreak();
-    return con.pendingScan >= 0 || !pc::KeyBufferEmpty();
+    return con.pendingScan >= 0 || !NoKeyWaiting();
 }
 
 uint8_t GetKey() {
@@ -226,7 +233,7 @@ uint8_t GetKey() {
         con.pendingScan = -1;
         return scan;
     }
-    while (pc::KeyBufferEmpty()) {
+    while (NoKeyWaiting()) {
         pc::WaitUntil(~pc::Ticks{0});
         CheckBreak();
     }

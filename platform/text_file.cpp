@@ -3,9 +3,11 @@
 // it do nothing until IoCheck has ended the program with the report.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "platform/console.h"
 #include "platform/dos_errors.h"
@@ -22,6 +24,9 @@ constexpr uint8_t kLineFeed = 10;
 // Every write permission bit clear: the file carries DOS's read-only attribute.
 constexpr mode_t kAnyWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
 constexpr mode_t kNewFileMode = 0666;  // before the umask
+// How long a create waits for another run that is writing the same file.
+constexpr uint32_t kLockWaitMs = 10000;
+constexpr uint32_t kLockPollMs = 5;
 
 uint16_t PendingError = 0;
 uint32_t BytesWritten = 0;  // by the open file so far, for the injected write faults
@@ -92,6 +97,38 @@ bool Writable(TextFile& file) {
     return true;
 }
 
+// A write past the process's file-size limit is a full disk, reported as
+// such, not the end of the program by SIGXFSZ: with the signal ignored the
+// write fails with EFBIG.
+void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
+// A regular file that no other name shares.
+bool PlainFileOfItsOwn(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink == 1; }
+
+// Takes the whole file's write lock, waiting up to kLockWaitMs for another
+// run to close it (polling, so that Ctrl-C still ends the wait). The lock is
+// the process's own (a record lock): one run is one process, and a file it
+// left open after a reported failure does not lock out its own next create.
+// A file another program keeps locked is access denied; a file system
+// without locks is written unlocked.
+bool LockForWriting(int handle) {
+    struct flock whole = {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;  // from the start, l_len 0: to any end
+    for (uint32_t waited = 0;; waited += kLockPollMs) {
+        if (::fcntl(handle, F_SETLK, &whole) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno == ENOLCK || errno == EINVAL || errno == ENOTSUP) return true;
+        if ((errno != EACCES && errno != EAGAIN) || waited >= kLockWaitMs) {
+            PendingError = kDosAccessDenied;
+            return false;
+        }
+        struct timespec pause = {0, static_cast<long>(kLockPollMs) * 1000000L};
+        ::nanosleep(&pause, nullptr);
+        CheckBreak();
+    }
+}
+
 }  // namespace
 
 void TextCreate(TextFile& file, const CountedString& name) {
@@ -102,6 +139,7 @@ void TextCreate(TextFile& file, const CountedString& name) {
     }
     file.used = 0;
     BytesWritten = 0;
+    IgnoreFileSizeSignal();
 
     DosCall();
     char path[kCountedStringMax + 1];
@@ -114,25 +152,56 @@ void TextCreate(TextFile& file, const CountedString& name) {
         Fail(faultErrno, DosFileOp::Create);
         return;
     }
-    // DOS refuses to empty a read-only file even for a user whom the host
-    // would let write it (root).
+    // A name that is there but is no plain file of its own is refused
+    // before it is opened: a FIFO would hold the open until a reader came,
+    // a device may act on being opened, and a symbolic link (DOS has none)
+    // or a second name of another file would have that file emptied.
     struct stat st;
-    if (::lstat(path, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & kAnyWriteBits) == 0) {
-        PendingError = kDosAccessDenied;
-        return;
+    if (::lstat(path, &st) == 0) {
+        if (!PlainFileOfItsOwn(st)) {
+            PendingError = kDosAccessDenied;
+            return;
+        }
+        // DOS refuses to empty a read-only file even for a user whom the
+        // host would let write it (root).
+        if ((st.st_mode & kAnyWriteBits) == 0) {
+            PendingError = kDosAccessDenied;
+            return;
+        }
     }
-    // A symbolic link of that name is never followed (DOS has none): it
-    // would empty and overwrite whatever it points at, or create a file
-    // elsewhere. The create is refused as for any name that is not a
-    // plain file, and the link's target stays untouched.
-    int handle = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, kNewFileMode);
+    // Opened without emptying it and without waiting: the name may have
+    // changed since it was looked at, so what was opened is checked again,
+    // then locked, and only then emptied.
+    int handle = ::open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, kNewFileMode);
     if (handle < 0) {
         int createErrno = errno;
-        if (createErrno == ELOOP && ::lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
+        // A symbolic link (ELOOP) or a FIFO without a reader (ENXIO) put
+        // there since the look.
+        if ((createErrno == ELOOP || createErrno == ENXIO) && ::lstat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
             PendingError = kDosAccessDenied;
             return;
         }
         Fail(createErrno, DosFileOp::Create);
+        return;
+    }
+    if (::fstat(handle, &st) != 0 || !PlainFileOfItsOwn(st)) {
+        ::close(handle);
+        PendingError = kDosAccessDenied;
+        return;
+    }
+    int flags = ::fcntl(handle, F_GETFL);
+    if (flags >= 0) ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK);
+    // Another run writing the same file at the same moment holds it until
+    // its close; each file on disk is then one run's whole output.
+    if (!LockForWriting(handle)) {
+        ::close(handle);
+        return;
+    }
+    while (::ftruncate(handle, 0) != 0) {
+        if (errno == EINTR) continue;
+        int truncateErrno = errno;
+        ::close(handle);
+        Fail(truncateErrno, DosFileOp::Create);
         return;
     }
     file.handle = handle;

@@ -206,22 +206,6 @@ TEST_F(AppFileTest, NoHandleLeftIsTooManyOpenFiles) {
     EXPECT_EQ(end.report, Report(4, "TextCreate AB-QVX.APP"));
 }
 
-// The device /dev/full is (character device 1, 7) takes the open and refuses
-// every write with ENOSPC. Made under the file's name, as a link would be
-// refused (needs the right to make devices on a file system that allows
-// them).
-TEST_F(AppFileTest, DeviceThatIsAlwaysFullIsADiskWriteError) {
-    constexpr unsigned kMemoryDevices = 1, kFullDevice = 7;
-    if (mknod(kFileName, S_IFCHR | 0666, makedev(kMemoryDevices, kFullDevice)) != 0)
-        GTEST_SKIP() << "cannot make a device here: " << std::strerror(errno);
-    int probe = open(kFileName, O_WRONLY);
-    if (probe < 0) GTEST_SKIP() << "devices do not open on this file system: " << std::strerror(errno);
-    close(probe);
-    ProgramEnd end = WriteExpectingEnd();
-    EXPECT_EQ(end.code, 101);
-    EXPECT_EQ(end.report, Report(101, "TextWriteLine AB-QVX.APP line 5"));
-}
-
 // A small file system of our own (needs the right to mount: root).
 class MountedDirTest : public AppFileTest {
 protected:

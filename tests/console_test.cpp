@@ -135,9 +135,9 @@ TEST_F(ConsoleTest, ClearScreenFillsWithTheAttributeAndHomes) {
 
 TEST_F(ConsoleTest, ExtendedKeyArrivesAsZeroThenScanCode) {
     const uint8_t make[] = {0xE0, 0x4B};
-    pc::KeyPress({0, 0x4B}, make, 2);
+    pc::KeyDown({0, 0x4B}, make, 2);
     const uint8_t makeA[] = {0x1E};
-    pc::KeyPress({'a', 0x1E}, makeA, 1);
+    pc::KeyDown({'a', 0x1E}, makeA, 1);
     EXPECT_TRUE(KeyAvailable());
     EXPECT_EQ(GetKey(), 0);
     EXPECT_TRUE(KeyAvailable());  // the second half waits
@@ -148,27 +148,30 @@ TEST_F(ConsoleTest, ExtendedKeyArrivesAsZeroThenScanCode) {
 
 TEST_F(ConsoleTest, KeyBufferHoldsFifteenKeystrokes) {
     const uint8_t make[] = {0x1E};
-    for (int i = 0; i < 20; ++i) pc::KeyPress({static_cast<uint8_t>('a' + i), 0x1E}, make, 1);
+    for (int i = 0; i < 20; ++i) pc::KeyDown({static_cast<uint8_t>('a' + i), 0x1E}, make, 1);
     std::string got;
     while (KeyAvailable()) got += static_cast<char>(GetKey());
     EXPECT_EQ(got, "abcdefghijklmno");
 }
 
-// A front-end's held keys (a paste of 40) come in as the buffer is found
-// empty: every one in order, none lost; and a flush (taking keys while any
-// are there, as the editor does) takes the held ones too.
+// The host's held keys (a paste of 40) come in as the buffer is found
+// empty (its typeAhead hook): every one in order, none lost; and a flush
+// (taking keys while any are there, as the editor does) takes the held
+// ones too.
 std::string heldKeys;
 size_t heldNext = 0;
 void FeedHeld() {
     static const uint8_t make[1] = {0x1E};
     while (heldNext < heldKeys.size() && pc::KeyBufferRoom() > 0)
-        pc::KeyPress({static_cast<uint8_t>(heldKeys[heldNext++]), 0x1E}, make, 1);
+        pc::KeyDown({static_cast<uint8_t>(heldKeys[heldNext++]), 0x1E}, make, 1);
 }
 
 TEST_F(ConsoleTest, HeldKeysArriveAsTheBufferDrains) {
     heldKeys = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN";
     heldNext = 0;
-    pc::SetKeyFeeder(FeedHeld);
+    pc::HostHooks hooks = pc::GetHostHooks();
+    hooks.typeAhead = FeedHeld;
+    pc::SetHostHooks(hooks);
     FeedHeld();
     EXPECT_EQ(heldNext, 15u);  // the buffer's fifteen, the rest held
     std::string got;
@@ -185,7 +188,7 @@ TEST_F(ConsoleTest, HeldKeysArriveAsTheBufferDrains) {
     }
     EXPECT_EQ(flushed, 40);
     EXPECT_EQ(heldNext, heldKeys.size());
-    pc::SetKeyFeeder(nullptr);
+    pc::SetHostHooks(pc::HostHooks{});
 }
 
 TEST_F(ConsoleTest, WaitMsWaitsOnTheMachineClock) {
@@ -212,7 +215,7 @@ struct Ended { int code; };
 
 TEST_F(ConsoleTest, CtrlBreakAtTheNextWriteEndsWith255AfterCaretC) {
     const uint8_t make[] = {0x1E};
-    pc::KeyPress({'a', 0x1E}, make, 1);
+    pc::KeyDown({'a', 0x1E}, make, 1);
     pc::SetExitHandler(ThrowingExit);
     MoveCursor(1, 10);
     pc::CtrlBreak();

@@ -126,21 +126,54 @@ TEST_F(KeyboardKeysTest, AQuickTapsPressIsReadBeforeItsRelease) {
     EXPECT_EQ(TakeAll().size(), 2u);
 }
 
-// Nobody reads the port: the release still comes, a little later, and a
-// next key sends it first.
-TEST_F(KeyboardKeysTest, AnUnreadTapsReleaseIsSentAfterAWhileOrBeforeTheNextKey) {
+// Nobody reads the port: the release still comes, a little later; a next
+// key's press follows the unread one, never in its place.
+TEST_F(KeyboardKeysTest, AnUnreadTapsReleaseIsSentAfterAWhileAndTheNextPressAfterIt) {
     pc::KeyDown(pc::Keystroke{'a', 0x1E}, kMakeA, 1);
     pc::KeyUp(kMakeA, 1);
     EXPECT_EQ(pc::KeyboardDataByte(), 0x1E);
-    pc::AdvanceClock(pc::MsToTicks(60));
+    pc::AdvanceClock(pc::kUnreadHold + pc::MsToTicks(10));
     EXPECT_EQ(pc::KeyboardDataByte(), 0x9E);
 
     pc::KeyDown(pc::Keystroke{'a', 0x1E}, kMakeA, 1);
     pc::KeyUp(kMakeA, 1);
     pc::KeyDown(pc::Keystroke{'b', 0x30}, kMakeB, 1);
-    EXPECT_EQ(PortRead(0x60), 0x30);
+    EXPECT_EQ(PortRead(0x60), 0x1E);
+    EXPECT_EQ(PortRead(0x60), 0x30);  // a's release gave way at once to b's press
     pc::AdvanceClock(pc::MsToTicks(60));
     EXPECT_EQ(PortRead(0x60), 0x30);  // b is still held
+}
+
+// Taps that reach the machine in one go (a window's or a page's events
+// taken together, a terminal's typed-ahead keys): a program polling the
+// port sees every press in order, each before what came after it.
+TEST_F(KeyboardKeysTest, APollingProgramSeesEveryPressOfABurst) {
+    const uint8_t makes[] = {0x1E, 0x30, 0x2E, 0x20};  // a b c d
+    for (uint8_t make : makes) {
+        pc::KeyDown(pc::Keystroke{0, 0}, &make, 1);
+        pc::KeyUp(&make, 1);
+    }
+    std::vector<uint8_t> presses;
+    for (int read = 0; read < 12; ++read) {
+        uint8_t b = PortRead(0x60);
+        if (b < 0x80 && (presses.empty() || presses.back() != b)) presses.push_back(b);
+    }
+    EXPECT_EQ(presses, std::vector<uint8_t>(std::begin(makes), std::end(makes)));
+    EXPECT_EQ(PortRead(0x60), 0xA0);  // d's release, last
+}
+
+// More codes than the keyboard holds, read by nobody: the oldest are lost,
+// and the port ends on the last key's release.
+TEST_F(KeyboardKeysTest, AnOverrunLosesTheOldestCodesAndEndsOnTheLastRelease) {
+    for (int i = 0; i < 40; ++i) {
+        pc::KeyDown(pc::Keystroke{0, 0}, kMakeA, 1);
+        pc::KeyUp(kMakeA, 1);
+    }
+    pc::KeyDown(pc::Keystroke{0, 0}, kMakeB, 1);
+    pc::KeyUp(kMakeB, 1);
+    pc::AdvanceClock(pc::MsToTicks(2000));
+    EXPECT_EQ(pc::KeyboardDataByte(), 0xB0);
+    EXPECT_EQ(pc::NextKeyboardEvent(), pc::kNoEvent);
 }
 
 // A key held past its repeats, read by nobody: the release is at the port

@@ -238,7 +238,8 @@ int WakeupsDuring200Ms(bool displaySettled, bool keyReleasedUnread = false) {
     if (keyReleasedUnread) {
         // A key whose break code falls due while nobody reads port 0x60.
         const uint8_t make[] = {0x1E};
-        pc::KeyPress(pc::Keystroke{'a', 0x1E}, make, 1);
+        pc::KeyDown(pc::Keystroke{'a', 0x1E}, make, 1);
+        pc::KeyUp(make, 1);  // held behind the unread press
         struct timespec ts{0, 150 * 1000000L};
         nanosleep(&ts, nullptr);
     }

@@ -16,9 +16,13 @@ struct PromptTest : ::testing::Test {
     void SetUp() override { test::PowerOnTestMachine(); }
 };
 
+// A terminal's key: pressed, and up again 100 ms later.
+constexpr pc::Ticks kTerminalRelease = pc::MsToTicks(100);
+const uint8_t kMakeA[] = {0x1E};
+void ReleaseA(void*) { pc::KeyUp(kMakeA, 1); }
 void PressA(void*) {
-    const uint8_t make[] = {0x1E};
-    pc::KeyPress({'a', 0x1E}, make, 1);
+    pc::KeyDown({'a', 0x1E}, kMakeA, 1);
+    pc::ScheduleInput(pc::Now() + kTerminalRelease, ReleaseA, nullptr);
 }
 
 // Samples of the prompt word's attribute over time.
@@ -90,13 +94,13 @@ TEST_F(PromptTest, ReleasedKeysDoNotEndTheWaitAKeyStillDownDoes) {
 
 TEST_F(PromptTest, KeyIsDownFollowsMakeAndBreakCodes) {
     const uint8_t grey[] = {0xE0, 0x48};
-    pc::KeyPress({0, 0x48}, grey, 2);
+    pc::KeyDown({0, 0x48}, grey, 2);
     EXPECT_TRUE(KeyIsDown());  // last byte 0x48
-    pc::AdvanceClock(pc::kBreakDelay);
+    pc::KeyUp(grey, 2);
     EXPECT_FALSE(KeyIsDown());  // 0xC8
     const uint8_t shift[] = {0x2A};
     while (KeyAvailable()) GetKey();
-    pc::KeyPress({0, 0}, shift, 1);  // Shift alone: no keystroke, still a press
+    pc::KeyDown({0, 0}, shift, 1);  // Shift alone: no keystroke, still a press
     EXPECT_TRUE(KeyIsDown());
     EXPECT_FALSE(KeyAvailable());
 }

@@ -2,6 +2,7 @@
 // of positions) to set-1 codes, and typed characters to code page 437.
 #include <gtest/gtest.h>
 
+#include "host/bios_keys.h"
 #include "host/pc_keys.h"
 
 namespace {

@@ -7,30 +7,40 @@
 #include <vector>
 
 #include "frontends/terminal/key_decoder.h"
+#include "host/bios_keys.h"
+#include "host/pc_keys.h"
 
 namespace {
 
-using term::DecodedKey;
-
-// Each decoded key as text: "61/1E [1E]" (character/scan [make bytes]),
-// "break [2E]", "refused".
-void Record(const DecodedKey& key, void* context) {
+// Each decoded key as the BIOS keystroke it makes and the key's make bytes:
+// "61/1E [1E]" (character/scan [make bytes], none for text without a key),
+// "break [2E]", "refused []", "none [2A]"; a paste as "paste <text>".
+void Record(const term::TerminalInput& input, void* context) {
     auto* out = static_cast<std::vector<std::string>*>(context);
-    char text[40];
-    if (key.kind == DecodedKey::Kind::Refused) {
-        out->push_back("refused");
+    if (input.kind == term::TerminalInput::Kind::Paste) {
+        out->push_back("paste " + std::string(input.paste, input.pasteSize));
         return;
     }
-    if (key.kind == DecodedKey::Kind::CtrlBreak) {
-        std::snprintf(text, sizeof text, "break [%02X]", key.make[0]);
-    } else if (key.makeLength == 2) {
-        std::snprintf(text, sizeof text, "%02X/%02X [%02X %02X]", key.stroke.character, key.stroke.scanCode,
-                      key.make[0], key.make[1]);
-    } else {
-        std::snprintf(text, sizeof text, "%02X/%02X [%02X]", key.stroke.character, key.stroke.scanCode,
-                      key.make[0]);
+    const host::KeyEvent& k = input.press;
+    host::BiosKeystroke b = host::KeystrokeOf(k.usage, k.text, k.mods);
+    host::PcKey key = host::PcKeyOf(k.usage);
+    std::string make = "[";
+    for (int i = 0; i < key.length; ++i) {
+        char byte[4];
+        std::snprintf(byte, sizeof byte, i ? " %02X" : "%02X", key.make[i]);
+        make += byte;
     }
-    out->push_back(text);
+    make += "]";
+    char text[40];
+    switch (b.kind) {
+        case host::BiosKeystroke::Kind::Stroke:
+            std::snprintf(text, sizeof text, "%02X/%02X ", b.stroke.character, b.stroke.scanCode);
+            out->push_back(text + make);
+            break;
+        case host::BiosKeystroke::Kind::CtrlBreak: out->push_back("break " + make); break;
+        case host::BiosKeystroke::Kind::Refused: out->push_back("refused " + make); break;
+        default: out->push_back("none " + make); break;
+    }
 }
 
 std::vector<std::string> Decode(const std::string& bytes, uint64_t now = 0) {
@@ -78,25 +88,30 @@ const Case kCases[] = {
     {"Esc alone after the timeout", "\x1b", {kEsc}},
     {"Esc Esc", "\x1b\x1b", {kEsc, kEsc}},
     {"Esc then Ctrl-C", "\x1b\x03", {kEsc, "break [2E]"}},
-    {"Esc then UTF-8", "\x1b\xc3\xa9", {kEsc, "82/00 [38]"}},
+    {"Esc then UTF-8", "\x1b\xc3\xa9", {kEsc, "82/00 []"}},
     // Alt: Esc and a key within the timeout. Character 0, the key's scan
     // code (the top row's Alt codes 0x78-0x83); Alt goes down, then the key.
-    {"Alt+b", "\x1b" "b", {"00/30 [38 30]"}},
-    {"Alt+B (with Shift)", "\x1b" "B", {"00/30 [38 30]"}},
-    {"Alt+x then x", "\x1bxx", {"00/2D [38 2D]", "78/2D [2D]"}},
+    {"Alt+b", "\x1b" "b", {"00/30 [30]"}},
+    {"Alt+B (with Shift)", "\x1b" "B", {"00/30 [30]"}},
+    {"Alt+x then x", "\x1bxx", {"00/2D [2D]", "78/2D [2D]"}},
     {"Alt+1 Alt+0 Alt+- Alt+=", "\x1b" "1\x1b" "0\x1b-\x1b=",
-     {"00/78 [38 02]", "00/81 [38 0B]", "00/82 [38 0C]", "00/83 [38 0D]"}},
-    {"Alt+! is Alt with the 1 key", "\x1b!", {"00/78 [38 02]"}},
-    {"Alt+Space and Alt+;", "\x1b \x1b;", {"00/39 [38 39]", "00/27 [38 27]"}},
+     {"00/78 [02]", "00/81 [0B]", "00/82 [0C]", "00/83 [0D]"}},
+    {"Alt+! is Alt with the 1 key", "\x1b!", {"00/78 [02]"}},
+    {"Alt+Space is a space, Alt+;", "\x1b \x1b;", {"20/39 [39]", "00/27 [27]"}},
     {"Alt+Enter Alt+Backspace Alt+Tab", "\x1b\r\x1b\x7f\x1b\t",
-     {"00/1C [38 1C]", "00/0E [38 0E]", "00/A5 [38 0F]"}},
+     {"00/1C [1C]", "00/0E [0E]", "00/A5 [0F]"}},
     {"Esc then an arrow", "\x1b\x1b[A", {kEsc, kUp}},
     // xterm.
     {"xterm arrows", "\x1b[A\x1b[B\x1b[C\x1b[D", {kUp, kDown, kRight, kLeft}},
     {"xterm application arrows", "\x1bOA\x1bOB\x1bOC\x1bOD", {kUp, kDown, kRight, kLeft}},
     {"xterm Home End", "\x1b[H\x1b[F\x1bOH\x1bOF", {kHome, kEnd, kHome, kEnd}},
     {"xterm editing keys", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {kIns, kDel, kPgUp, kPgDn}},
-    {"xterm modified keys", "\x1b[1;5A\x1b[1;2H\x1b[3;5~\x1b[1;2P", {kUp, kHome, kDel, kF1}},
+    {"xterm modified keys", "\x1b[1;5A\x1b[1;2H\x1b[3;5~\x1b[1;2P",
+     {"00/8D [E0 48]", kHome, "00/93 [E0 53]", "00/54 [3B]"}},
+    {"xterm Ctrl+Left Ctrl+Right Ctrl+Home Ctrl+End", "\x1b[1;5D\x1b[1;5C\x1b[1;5H\x1b[1;5F",
+     {"00/73 [E0 4B]", "00/74 [E0 4D]", "00/77 [E0 47]", "00/75 [E0 4F]"}},
+    {"xterm Ctrl+F10 Alt+F4 Shift+F12", "\x1b[21;5~\x1b[1;3S\x1b[24;2~", {"00/67 [44]", "00/6B [3E]", "00/88 [58]"}},
+    {"xterm Alt+Up is Alt's own code", "\x1b[1;3A", {"00/98 [E0 48]"}},
     {"xterm F1-F4", "\x1bOP\x1bOQ\x1bOR\x1bOS", {kF1, "00/3C [3C]", "00/3D [3D]", kF4}},
     {"xterm F5 F6 F10", "\x1b[15~\x1b[17~\x1b[21~", {kF5, kF6, kF10}},
     // VT220.
@@ -106,14 +121,18 @@ const Case kCases[] = {
     {"rxvt Home End", "\x1b[7~\x1b[8~", {kHome, kEnd}},
     {"rxvt F6-F10", "\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
      {kF6, "00/41 [41]", "00/42 [42]", "00/43 [43]", kF10}},
-    {"rxvt shifted and ctrl keys", "\x1b[3$\x1b[5^\x1b[2@", {kDel, kPgUp, kIns}},
-    {"rxvt modified arrows", "\x1b[a\x1b[b\x1bOc\x1bOd", {kUp, kDown, kRight, kLeft}},
+    {"rxvt shifted and ctrl keys", "\x1b[3$\x1b[5^\x1b[2@", {kDel, "00/84 [E0 49]", "00/92 [E0 52]"}},
+    {"rxvt modified arrows", "\x1b[a\x1b[b\x1bOc\x1bOd", {kUp, kDown, "00/74 [E0 4D]", "00/73 [E0 4B]"}},
     // Linux console.
     {"Linux F1 F5", "\x1b[[A\x1b[[E", {kF1, kF5}},
     // Swallowed whole.
     {"unknown final", "\x1b[1;2Xz", {"7A/2C [2C]"}},
     {"private reply", "\x1b[?1;2c", {}},
-    {"F12 has no BIOS key", "\x1b[24~", {}},
+    {"F11 F12", "\x1b[23~\x1b[24~", {"00/85 [57]", "00/86 [58]"}},
+    {"Ctrl with \\ ] 6 -", "\x1c\x1d\x1e\x1f", {"1C/2B [2B]", "1D/1B [1B]", "1E/07 [07]", "1F/0C [0C]"}},
+    // Bracketed paste: the text whole, whatever it holds.
+    {"bracketed paste", "\x1b[200~ab\r\x1b[A\x1b[201~x", {"paste ab\r\x1b[A", "78/2D [2D]"}},
+    {"paste with a near end marker", "\x1b[200~\x1b[20x\x1b[201\x1b[201~", {"paste \x1b[20x\x1b[201"}},
     {"unknown tilde number", "\x1b[99~", {}},
     {"intermediate byte", "\x1b[1 q", {}},
     {"overlong parameters", "\x1b[" + std::string(40, '1') + "~a", {"61/1E [1E]"}},
@@ -122,19 +141,19 @@ const Case kCases[] = {
     {"cut short at the end", "\x1b[1;", {}},
     {"mixed with text", "ab\x1b[Ac", {"61/1E [1E]", "62/30 [30]", kUp, "63/2E [2E]"}},
     // UTF-8: code page 437 codes, typed as Alt and the keypad (scan code 0).
-    {"e acute", "\xc3\xa9", {"82/00 [38]"}},
-    {"u umlaut and sharp s", "\xc3\xbc\xc3\x9f", {"81/00 [38]", "E1/00 [38]"}},
-    {"light shade", "\xe2\x96\x91", {"B0/00 [38]"}},
-    {"no-break space", "\xc2\xa0", {"FF/00 [38]"}},
-    {"euro sign is refused", "\xe2\x82\xac", {"refused"}},
-    {"emoji is refused", "\xf0\x9f\x98\x80", {"refused"}},
-    {"smiley is a control code: refused", "\xe2\x98\xba", {"refused"}},
-    {"left arrow glyph is not Esc", "\xe2\x86\x90", {"refused"}},
-    {"overlong slash", "\xe0\x80\xaf", {"refused"}},
-    {"surrogate", "\xed\xa0\x80", {"refused"}},
-    {"stray continuation", "\xa9", {"refused"}},
-    {"cut short by ASCII", "\xc3x", {"refused", "78/2D [2D]"}},
-    {"cut short at the end of input", "\xe2\x96", {"refused"}},
+    {"e acute", "\xc3\xa9", {"82/00 []"}},
+    {"u umlaut and sharp s", "\xc3\xbc\xc3\x9f", {"81/00 []", "E1/00 []"}},
+    {"light shade", "\xe2\x96\x91", {"B0/00 []"}},
+    {"no-break space", "\xc2\xa0", {"FF/00 []"}},
+    {"euro sign is refused", "\xe2\x82\xac", {"refused []"}},
+    {"emoji is refused", "\xf0\x9f\x98\x80", {"refused []"}},
+    {"smiley is a control code: refused", "\xe2\x98\xba", {"refused []"}},
+    {"left arrow glyph is not Esc", "\xe2\x86\x90", {"refused []"}},
+    {"overlong slash", "\xe0\x80\xaf", {"refused []"}},
+    {"surrogate", "\xed\xa0\x80", {"refused []"}},
+    {"stray continuation", "\xa9", {"refused []"}},
+    {"cut short by ASCII", "\xc3x", {"refused []", "78/2D [2D]"}},
+    {"cut short at the end of input", "\xe2\x96", {"refused []"}},
 };
 
 class KeyDecoding : public testing::TestWithParam<Case> {};
@@ -190,19 +209,29 @@ TEST(KeyDecoderTimeout, LateBytesStartAfresh) {
     EXPECT_EQ(t.keys, (std::vector<std::string>{kEsc, "78/2D [2D]"}));
 
     Timed cut;
-    cut.Feed("\x1b[", 0);
+    cut.Feed("\x1b[1", 0);
     EXPECT_FALSE(cut.Expire(100));  // an unfinished sequence is swallowed
     cut.Feed("A", 110);
     EXPECT_EQ(cut.keys, std::vector<std::string>{"41/1E [1E]"});
+}
+
+// Alt+[ and Alt+Shift+O are ESC [ and ESC O alone: the timeout tells them.
+TEST(KeyDecoderTimeout, EscBracketAndEscOAloneAreAltKeys) {
+    Timed t;
+    t.Feed("\x1b[", 0);
+    EXPECT_TRUE(t.Expire(term::kEscapeTimeoutMs));
+    t.Feed("\x1bO", 100);
+    EXPECT_TRUE(t.Expire(100 + term::kEscapeTimeoutMs));
+    EXPECT_EQ(t.keys, (std::vector<std::string>{"00/1A [1A]", "00/18 [18]"}));
 }
 
 TEST(KeyDecoderTimeout, UnfinishedUtf8IsRefusedOnce) {
     Timed t;
     t.Feed("\xc3", 0);
     EXPECT_TRUE(t.Expire(term::kEscapeTimeoutMs));
-    EXPECT_EQ(t.keys, std::vector<std::string>{"refused"});
+    EXPECT_EQ(t.keys, std::vector<std::string>{"refused []"});
     t.Feed("\xc3\xa9", 500);
-    EXPECT_EQ(t.keys, (std::vector<std::string>{"refused", "82/00 [38]"}));
+    EXPECT_EQ(t.keys, (std::vector<std::string>{"refused []", "82/00 []"}));
 }
 
 }  // namespace

@@ -72,7 +72,9 @@ inline void PressNow(void* context) {
         make[1] = k.scanCode;
         makeLength = 2;
     }
-    pc::KeyPress(k, make, makeLength);
+    // A quick tap: the keyboard shows the press at port 0x60 before the release.
+    pc::KeyDown(k, make, makeLength);
+    pc::KeyUp(make, makeLength);
 }
 
 inline void RecordSpeaker(pc::Ticks time, bool on, uint16_t divisor) {

@@ -4,6 +4,7 @@
 
 #include "frontends/window/layout.h"
 #include "frontends/window/pc_keys.h"
+#include "host/pc_keys.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ TEST(WindowKeysTest, KeysSendTheirSet1MakeCodesGreyKeysAfterE0) {
         {SDL_SCANCODE_RCTRL, 2, 0xE0, 0x1D}, {SDL_SCANCODE_F13, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        window::PcKey k = window::PcKeyOf(c.key);
+        host::PcKey k = host::PcKeyOf(window::UsageOf(c.key));
         EXPECT_EQ(k.length, c.length) << "SDL scancode " << int(c.key);
         if (k.length >= 1) {
             EXPECT_EQ(k.make[0], c.first) << "SDL scancode " << int(c.key);
@@ -106,33 +107,6 @@ TEST(WindowKeysTest, KeysSendTheirSet1MakeCodesGreyKeysAfterE0) {
         if (k.length == 2) {
             EXPECT_EQ(k.make[1], c.second) << "SDL scancode " << int(c.key);
         }
-    }
-}
-
-TEST(WindowKeysTest, KeysThatTypeNoTextGiveTheirBiosKeystrokes) {
-    struct Case {
-        SDL_Scancode key;
-        uint16_t mod;
-        uint8_t character, scan;
-        bool typesText;
-    };
-    const Case cases[] = {
-        {SDL_SCANCODE_RETURN, 0, 13, 0x1C, false},   {SDL_SCANCODE_ESCAPE, 0, 27, 0x01, false},
-        {SDL_SCANCODE_BACKSPACE, 0, 8, 0x0E, false}, {SDL_SCANCODE_TAB, 0, 9, 0x0F, false},
-        {SDL_SCANCODE_TAB, KMOD_LSHIFT, 0, 0x0F, false}, {SDL_SCANCODE_LEFT, 0, 0, 0x4B, false},
-        {SDL_SCANCODE_INSERT, 0, 0, 0x52, false},    {SDL_SCANCODE_F1, 0, 0, 0x3B, false},
-        {SDL_SCANCODE_F11, 0, 0, 0x85, false},       {SDL_SCANCODE_Y, KMOD_LCTRL, 25, 0x15, false},  // Ctrl-Y
-        {SDL_SCANCODE_X, KMOD_LALT, 0, 0x2D, false}, {SDL_SCANCODE_KP_4, 0, 0, 0x4B, false},       // no Num Lock
-        {SDL_SCANCODE_LSHIFT, 0, 0, 0, false},       {SDL_SCANCODE_A, 0, 0, 0, true},
-        {SDL_SCANCODE_A, KMOD_SHIFT, 0, 0, true},    {SDL_SCANCODE_KP_4, KMOD_NUM, 0, 0, true},
-        {SDL_SCANCODE_Q, KMOD_RALT, 0, 0, true},     // AltGr types the layout's third character
-    };
-    for (const Case& c : cases) {
-        bool typesText = false;
-        pc::Keystroke k = window::DirectKeystroke(c.key, c.mod, typesText);
-        EXPECT_EQ(k.character, c.character) << "SDL scancode " << int(c.key) << " mod " << c.mod;
-        EXPECT_EQ(k.scanCode, c.scan) << "SDL scancode " << int(c.key) << " mod " << c.mod;
-        EXPECT_EQ(typesText, c.typesText) << "SDL scancode " << int(c.key) << " mod " << c.mod;
     }
 }
 

@@ -4,7 +4,7 @@
 #include <deque>
 
 #include "frontends/terminal/key_decoder.h"
-#include "platform/pc/keyboard.h"
+#include "host/keys.h"
 
 namespace screenshot {
 namespace {
@@ -22,21 +22,29 @@ constexpr Named kNamedKeys[] = {
     {"Ctrl-Y", "\x19"},   {"lt", "<"},
 };
 
+// A day, as far as a screenshot's moment goes.
+constexpr double kLatestKeySeconds = 24 * 3600;
+
 // A lone Esc is only an Esc once the terminal decoder's wait is over.
 constexpr uint64_t kSettleMs = term::kEscapeTimeoutMs + 1;
 
-std::deque<ScriptedKey> scheduled;  // storage the scheduled presses point into
+// A terminal's key comes up this long after its press.
+constexpr pc::Ticks kReleaseAfter = pc::MsToTicks(100);
+
+std::deque<ScriptedKey> scheduled;    // storage the scheduled presses point into
+std::deque<host::KeyEvent> releases;  // and the releases
 term::KeyDecoder decoder;
 
-void Deliver(const term::DecodedKey& key, void*) {
-    switch (key.kind) {
-        case term::DecodedKey::Kind::Press: pc::KeyPress(key.stroke, key.make, key.makeLength); break;
-        case term::DecodedKey::Kind::CtrlBreak:
-            pc::CtrlBreak();
-            pc::KeyPress(pc::Keystroke{0, 0}, key.make, key.makeLength);
-            break;
-        case term::DecodedKey::Kind::Refused: break;
-    }
+void Release(void* context) { host::TakeKey(*static_cast<const host::KeyEvent*>(context)); }
+
+void Deliver(const term::TerminalInput& input, void*) {
+    if (input.kind != term::TerminalInput::Kind::Key) return;
+    host::TakeKey(input.press);
+    if (input.press.usage == host::kNoKey) return;
+    host::KeyEvent release = input.press;
+    release.down = false;
+    releases.push_back(release);
+    pc::ScheduleInput(pc::Now() + kReleaseAfter, Release, &releases.back());
 }
 
 void Press(void* context) {
@@ -55,8 +63,10 @@ bool ParseKeyScript(const std::string& item, std::vector<ScriptedKey>& keys, std
     size_t colon = item.find(':');
     char* end = nullptr;
     double seconds = colon == std::string::npos ? -1 : std::strtod(item.c_str(), &end);
-    if (colon == std::string::npos || end != item.c_str() + colon || seconds < 0 || seconds > 24 * 3600) {
-        error = "a key script is SECONDS:KEYS, as 2.5:Ann<Enter>";
+    // Written so that NaN fails too.
+    bool inRange = seconds >= 0 && seconds <= kLatestKeySeconds;
+    if (colon == std::string::npos || colon == 0 || end != item.c_str() + colon || !inRange) {
+        error = "a key script is SECONDS:KEYS, SECONDS from 0 to 86400, as 2.5:Ann<Enter>";
         return false;
     }
     pc::Ticks when = static_cast<pc::Ticks>(seconds * pc::kPitHz);
@@ -85,6 +95,7 @@ bool ParseKeyScript(const std::string& item, std::vector<ScriptedKey>& keys, std
 
 void ScheduleKeys(const std::vector<ScriptedKey>& keys) {
     decoder = term::KeyDecoder{};
+    host::KeysReset();
     for (const ScriptedKey& k : keys) {
         scheduled.push_back(k);
         pc::ScheduleInput(k.when, Press, &scheduled.back());

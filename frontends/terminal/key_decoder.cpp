@@ -1,213 +1,208 @@
 // Key decoding: one byte at a time through a small state machine.
 //
-// Sequences understood (parameters after the first, the modifiers, are
-// ignored: Shift-Up is Up):
+// Sequences understood:
 //   xterm     CSI A B C D H F, SS3 A B C D H F P Q R S, CSI 2~ 3~ 5~ 6~,
-//             CSI 1;mod A..D H F P..S, CSI 15~ 17~..21~
+//             CSI 15~ 17~..21~ 23~ 24~, and each with the modifiers as its
+//             second parameter (CSI 1;5D is Ctrl+Left: 1 + Shift 1, Alt 2,
+//             Ctrl 4)
 //   VT220     CSI 1~ (Find = Home) 4~ (Select = End), CSI 11~..15~
-//   rxvt      CSI 7~ 8~, CSI 11~..15~ 17~..21~, with ~ $ ^ @ for the
-//             modifiers, CSI a..d and SS3 a..d (modified arrows)
+//   rxvt      CSI 7~ 8~, CSI 11~..15~ 17~..24~, with $ ^ @ for Shift, Ctrl,
+//             Ctrl+Shift in place of ~, CSI a..d (Shift+arrows) and SS3
+//             a..d (Ctrl+arrows)
 //   Linux     CSI [A..[E (F1-F5)
+//   paste     CSI 200~ text CSI 201~ (bracketed paste)
 // Anything else that starts with ESC [ or ESC O is swallowed up to its
 // final byte. Esc followed within the Esc timeout by another key is how
-// terminals send that key with Alt (Alt+B as ESC b): it becomes the PC's
-// Alt key, an extended keystroke.
+// terminals send that key with Alt (Alt+B as ESC b).
+//
+// Keys are named by the US keyboard's positions: a terminal sends
+// characters, so each printable ASCII character is its US key (with Shift
+// where it is the shifted one), a control character is Ctrl with the key
+// that types it, and any other character comes without a key.
 #include "frontends/terminal/key_decoder.h"
 
-#include "text/cp437.h"
+#include <algorithm>
+
+#include "text/utf8.h"
 
 namespace term {
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
-constexpr uint8_t kCtrlC = 0x03;
-constexpr uint8_t kDelete = 0x7F;      // what most terminals send for Backspace
-constexpr uint8_t kGreyPrefix = 0xE0;  // the keyboard's prefix for the grey keys
-constexpr uint8_t kAltMake = 0x38;     // make code of Alt: a character typed by its code
+constexpr uint8_t kDelete = 0x7F;  // what most terminals send for Backspace
+constexpr uint8_t kCtrlLetterLast = 26;
+// Ctrl with \ ] 6 - types 28-31.
+constexpr uint16_t kCtrlSymbolKeys[4] = {host::kUsageBackslash, host::kUsageRightBracket, host::kUsage6,
+                                         host::kUsageMinus};
+constexpr uint8_t kFirstCtrlSymbol = 28;
+constexpr int kPasteStart = 200, kPasteEnd = 201;
+constexpr char kPasteEndMarker[] = "\x1b[201~";
+constexpr size_t kPasteEndLength = sizeof kPasteEndMarker - 1;
+// xterm's modifier parameter: 1 + the sum of these.
+constexpr int kXtermShift = 1, kXtermAlt = 2, kXtermCtrl = 4;
 
-// PC/XT scan codes (set 1 make codes) of the US layout.
-constexpr uint8_t kScanEsc = 0x01;
-constexpr uint8_t kScanBackspace = 0x0E;
-constexpr uint8_t kScanTab = 0x0F;
-constexpr uint8_t kScanEnter = 0x1C;
-constexpr uint8_t kScanC = 0x2E;
-constexpr uint8_t kScanTwo = 0x03;  // Ctrl-2 gives character 0
-constexpr uint8_t kScanF1 = 0x3B;   // F1-F10 are 0x3B-0x44
-constexpr uint8_t kScanHome = 0x47, kScanUp = 0x48, kScanPgUp = 0x49;
-constexpr uint8_t kScanLeft = 0x4B, kScanRight = 0x4D;
-constexpr uint8_t kScanEnd = 0x4F, kScanDown = 0x50, kScanPgDn = 0x51;
-constexpr uint8_t kScanIns = 0x52, kScanDel = 0x53;
-// With Alt the BIOS gives character 0 and the key's scan code, except for
-// the top row: Alt+1..Alt+0, Alt+- and Alt+= have codes of their own
-// (0x78-0x83), and Alt+Tab is 0xA5 (enhanced keyboard).
-constexpr uint8_t kScanOne = 0x02, kScanEquals = 0x0D;
-constexpr uint8_t kAltTopRowFirst = 0x78;
-constexpr uint8_t kAltTab = 0xA5;
-
-// Scan code of the key that types each printable ASCII character 0x20-0x7E
-// (shifted characters share their key's code).
-constexpr uint8_t kAsciiScan[95] = {
-    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28,  //   ! " # $ % & '
-    0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,  // ( ) * + , - . /
-    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,  // 0 1 2 3 4 5 6 7
-    0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,  // 8 9 : ; < = > ?
-    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,  // @ A B C D E F G
-    0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // H I J K L M N O
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,  // P Q R S T U V W
-    0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,  // X Y Z [ \ ] ^ _
-    0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,  // ` a b c d e f g
-    0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // h i j k l m n o
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,  // p q r s t u v w
-    0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,        // x y z { | } ~
-};
-
-void Emit(uint8_t character, uint8_t scan, KeySink sink, void* context) {
-    DecodedKey key{DecodedKey::Kind::Press, {character, scan}, {scan, 0}, 1};
-    sink(key, context);
+void EmitKey(uint16_t usage, host::Modifiers mods, InputSink sink, void* context, char32_t text = 0) {
+    TerminalInput in{TerminalInput::Kind::Key, host::KeyEvent{true, usage, text, mods}};
+    sink(in, context);
 }
 
-// A grey key (arrows, Home, End, Ins, Del, PgUp, PgDn): character 0, and the
-// keyboard sends 0xE0 before the make code.
-void EmitGrey(uint8_t scan, KeySink sink, void* context) {
-    DecodedKey key{DecodedKey::Kind::Press, {0, scan}, {kGreyPrefix, scan}, 2};
-    sink(key, context);
+void EmitPress(const host::KeyEvent& press, InputSink sink, void* context) {
+    TerminalInput in{TerminalInput::Kind::Key, press};
+    sink(in, context);
 }
 
-// F1-F10: character 0, a plain make code.
-void EmitFunction(int number, KeySink sink, void* context) {
-    Emit(0, static_cast<uint8_t>(kScanF1 + number - 1), sink, context);
-}
-
-void EmitRefused(KeySink sink, void* context) {
-    DecodedKey key{DecodedKey::Kind::Refused, {0, 0}, {kAltMake, 0}, 1};
-    sink(key, context);
-}
-
-// A byte below 0x80 outside any sequence (ESC is handled by the caller).
-void EmitPlain(uint8_t byte, KeySink sink, void* context) {
-    if (byte == kCtrlC) {
-        // Ctrl-Break. Port 0x60 still sees the C key go down, so a program
-        // polling the keyboard notices the press.
-        DecodedKey key{DecodedKey::Kind::CtrlBreak, {0, 0}, {kScanC, 0}, 1};
-        sink(key, context);
-    } else if (byte == '\r') {
-        Emit('\r', kScanEnter, sink, context);
-    } else if (byte == '\b' || byte == kDelete) {
-        Emit('\b', kScanBackspace, sink, context);
-    } else if (byte == '\t') {
-        Emit('\t', kScanTab, sink, context);
-    } else if (byte == 0) {
-        Emit(0, kScanTwo, sink, context);
-    } else if (byte <= 26) {
-        // Ctrl-A..Ctrl-Z: the character is the control code, the scan code
-        // that of the letter's key (Ctrl-Y: 25, 0x15).
-        Emit(byte, kAsciiScan['a' - 0x20 + byte - 1], sink, context);
-    } else if (byte < 0x20) {
-        // Ctrl-\ Ctrl-] Ctrl-^ Ctrl-_ (28-31): the keys of \ ] 6 -.
-        static constexpr uint8_t kScan[4] = {0x2B, 0x1B, 0x07, 0x0C};
-        Emit(byte, kScan[byte - 28], sink, context);
-    } else {
-        Emit(byte, kAsciiScan[byte - 0x20], sink, context);
+// A byte below 0x80 outside any sequence (ESC is handled by the caller),
+// as its key; `alt` when an Esc came before it. False for a byte that is no
+// key with Alt (a control code other than Enter, Backspace and Tab): the Esc
+// then stands alone.
+bool EmitPlain(uint8_t byte, bool alt, InputSink sink, void* context) {
+    host::Modifiers mods;
+    mods.alt = alt;
+    uint16_t usage = host::kNoKey;
+    if (byte == '\r') usage = host::kUsageEnter;
+    else if (byte == '\b' || byte == kDelete) usage = host::kUsageBackspace;
+    else if (byte == '\t') usage = host::kUsageTab;
+    if (usage != host::kNoKey) {
+        EmitKey(usage, mods, sink, context);
+        return true;
     }
-}
-
-// Alt with the key that typed `byte` (after an Esc). False for a byte that
-// is no key with Alt here (Esc, Ctrl-C, other control codes, UTF-8): the
-// Esc then stands alone.
-bool EmitAlt(uint8_t byte, KeySink sink, void* context) {
-    uint8_t key;  // the key's make code
-    if (byte >= 0x20 && byte < kDelete) key = kAsciiScan[byte - 0x20];
-    else if (byte == '\r') key = kScanEnter;
-    else if (byte == '\b' || byte == kDelete) key = kScanBackspace;
-    else if (byte == '\t') key = kScanTab;
-    else return false;
-    uint8_t scan = key;
-    if (byte == '\t') scan = kAltTab;
-    else if (byte != ' ' && key >= kScanOne && key <= kScanEquals)
-        scan = static_cast<uint8_t>(kAltTopRowFirst + key - kScanOne);
-    DecodedKey alt{DecodedKey::Kind::Press, {0, scan}, {kAltMake, key}, 2};
-    sink(alt, context);
+    if (byte >= 0x20) {
+        host::KeyEvent press;
+        host::KeyOfCharacter(byte, press);
+        press.mods.alt = alt;
+        EmitPress(press, sink, context);
+        return true;
+    }
+    if (alt) return false;
+    mods.ctrl = true;
+    if (byte == 0) usage = host::kUsage2;  // Ctrl-2 (Ctrl-Space in most terminals)
+    else if (byte <= kCtrlLetterLast) usage = static_cast<uint16_t>(host::kUsageA + byte - 1);
+    else usage = kCtrlSymbolKeys[byte - kFirstCtrlSymbol];
+    EmitKey(usage, mods, sink, context);
     return true;
 }
 
-// The first parameter of the sequence, 1 when absent; -1 when it is not a
-// plain number (a private sequence such as "?1;2c").
-int FirstParam(const KeyDecoder& d) {
-    int value = 0;
+void EmitText(char32_t cp, InputSink sink, void* context) {
+    EmitKey(host::kNoKey, host::Modifiers{}, sink, context, cp);
+}
+
+// The number in parameter `index` (0: the first), `absent` when it is not
+// there; -1 when it is not a plain number (a private sequence such as
+// "?1;2c").
+int Param(const KeyDecoder& d, int index, int absent) {
     int i = 0;
-    for (; i < d.paramLength && d.params[i] != ';'; ++i) {
+    for (int skipped = 0; skipped < index; ++skipped) {
+        while (i < d.paramLength && d.params[i] != ';') ++i;
+        if (i == d.paramLength) return absent;
+        ++i;
+    }
+    int value = 0, digits = 0;
+    for (; i < d.paramLength && d.params[i] != ';'; ++i, ++digits) {
         char c = d.params[i];
         if (c < '0' || c > '9') return -1;
         if (value < 1000) value = value * 10 + (c - '0');
     }
-    if (i == 0) return 1;
-    return value;
+    return digits == 0 ? absent : value;
+}
+
+host::Modifiers XtermModifiers(int parameter) {
+    host::Modifiers mods;
+    int bits = parameter > 1 ? parameter - 1 : 0;
+    mods.shift = (bits & kXtermShift) != 0;
+    mods.alt = (bits & kXtermAlt) != 0;
+    mods.ctrl = (bits & kXtermCtrl) != 0;
+    return mods;
 }
 
 // Keys whose sequences end in a letter: CSI or SS3 with the same letters.
-bool DispatchLetter(char final, KeySink sink, void* context) {
+bool DispatchLetter(char final, host::Modifiers mods, InputSink sink, void* context) {
+    uint16_t usage = host::kNoKey;
     switch (final) {
-        case 'A': case 'a': EmitGrey(kScanUp, sink, context); return true;
-        case 'B': case 'b': EmitGrey(kScanDown, sink, context); return true;
-        case 'C': case 'c': EmitGrey(kScanRight, sink, context); return true;
-        case 'D': case 'd': EmitGrey(kScanLeft, sink, context); return true;
-        case 'H': EmitGrey(kScanHome, sink, context); return true;
-        case 'F': EmitGrey(kScanEnd, sink, context); return true;
+        case 'A': usage = host::kUsageUp; break;
+        case 'B': usage = host::kUsageDown; break;
+        case 'C': usage = host::kUsageRight; break;
+        case 'D': usage = host::kUsageLeft; break;
+        case 'H': usage = host::kUsageHome; break;
+        case 'F': usage = host::kUsageEnd; break;
         case 'P': case 'Q': case 'R': case 'S':
-            EmitFunction(final - 'P' + 1, sink, context);
-            return true;
+            usage = static_cast<uint16_t>(host::kUsageF1 + (final - 'P'));
+            break;
         default: return false;
     }
+    EmitKey(usage, mods, sink, context);
+    return true;
 }
 
-// CSI n ~ (and rxvt's $ ^ @ for Shift, Ctrl, Ctrl-Shift).
-void DispatchTilde(int n, KeySink sink, void* context) {
+// rxvt's modified arrows: CSI a..d with Shift, SS3 a..d with Ctrl.
+void DispatchRxvtArrow(char final, bool ctrl, InputSink sink, void* context) {
+    host::Modifiers mods;
+    mods.shift = !ctrl;
+    mods.ctrl = ctrl;
+    DispatchLetter(static_cast<char>(final - 'a' + 'A'), mods, sink, context);
+}
+
+// CSI n ~ (and rxvt's $ ^ @ for Shift, Ctrl, Ctrl+Shift).
+void DispatchTilde(int n, host::Modifiers mods, InputSink sink, void* context) {
+    uint16_t usage = host::kNoKey;
     switch (n) {
-        case 1: case 7: EmitGrey(kScanHome, sink, context); return;
-        case 2: EmitGrey(kScanIns, sink, context); return;
-        case 3: EmitGrey(kScanDel, sink, context); return;
-        case 4: case 8: EmitGrey(kScanEnd, sink, context); return;
-        case 5: EmitGrey(kScanPgUp, sink, context); return;
-        case 6: EmitGrey(kScanPgDn, sink, context); return;
-        default: break;
+        case 1: case 7: usage = host::kUsageHome; break;
+        case 2: usage = host::kUsageInsert; break;
+        case 3: usage = host::kUsageDelete; break;
+        case 4: case 8: usage = host::kUsageEnd; break;
+        case 5: usage = host::kUsagePageUp; break;
+        case 6: usage = host::kUsagePageDown; break;
+        case 23: usage = host::kUsageF11; break;
+        case 24: usage = host::kUsageF12; break;
+        default:
+            if (n >= 11 && n <= 15) usage = static_cast<uint16_t>(host::kUsageF1 + n - 11);       // F1-F5
+            else if (n >= 17 && n <= 21) usage = static_cast<uint16_t>(host::kUsageF1 + n - 12);  // F6-F10
+            break;
     }
-    if (n >= 11 && n <= 15) EmitFunction(n - 10, sink, context);       // F1-F5
-    else if (n >= 17 && n <= 21) EmitFunction(n - 11, sink, context);  // F6-F10
-    // Others (F11, F12, ...) have no keystroke in the BIOS buffer: swallowed.
+    if (usage != host::kNoKey) EmitKey(usage, mods, sink, context);
 }
 
-void DispatchCsi(const KeyDecoder& d, char final, KeySink sink, void* context) {
+void DispatchCsi(KeyDecoder& d, char final, InputSink sink, void* context) {
     if (d.unusable) return;
-    int n = FirstParam(d);
-    if (n < 0) return;
+    int n = Param(d, 0, 1);
+    int modifier = Param(d, 1, 1);
+    if (n < 0 || modifier < 0) return;
+    host::Modifiers mods = XtermModifiers(modifier);
+    if (final == '~' && n == kPasteStart) {
+        d.paste.clear();
+        d.pasteEndMatched = 0;
+        d.state = DecoderState::Paste;
+        return;
+    }
+    if (final == '$' || final == '^' || final == '@') {
+        mods.shift = final != '^';
+        mods.ctrl = final != '$';
+    }
     if (final == '~' || final == '$' || final == '^' || final == '@') {
-        DispatchTilde(n, sink, context);
+        DispatchTilde(n, mods, sink, context);
         return;
     }
     if (final == 'Z') {  // Shift-Tab
-        Emit(0, kScanTab, sink, context);
+        mods.shift = true;
+        EmitKey(host::kUsageTab, mods, sink, context);
         return;
     }
-    if (n == 1) DispatchLetter(final, sink, context);
+    if (final >= 'a' && final <= 'd' && d.paramLength == 0) {
+        DispatchRxvtArrow(final, false, sink, context);
+        return;
+    }
+    if (n == 1) DispatchLetter(final, mods, sink, context);
 }
 
-// The code point is complete: its code page 437 code, or refused.
-void FinishUtf8(const KeyDecoder& d, KeySink sink, void* context) {
+// The code point is complete (a character without a key of its own).
+void FinishUtf8(const KeyDecoder& d, InputSink sink, void* context) {
     // Shortest form only; no surrogates; nothing past U+10FFFF.
     static constexpr char32_t kMinimum[5] = {0, 0, 0x80, 0x800, 0x10000};
     char32_t cp = d.codePoint;
     bool valid = cp >= kMinimum[d.utf8Length] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
-    int code = valid ? text::Cp437FromUnicode(cp) : -1;
-    if (code < 0) {
-        EmitRefused(sink, context);
-        return;
-    }
-    // Typed as Alt and the code on the keypad: scan code 0.
-    DecodedKey key{DecodedKey::Kind::Press, {static_cast<uint8_t>(code), 0}, {kAltMake, 0}, 1};
-    sink(key, context);
+    EmitText(valid ? cp : text::kInvalidCharacter, sink, context);
 }
 
-void StartUtf8(KeyDecoder& d, uint8_t byte, KeySink sink, void* context) {
+void StartUtf8(KeyDecoder& d, uint8_t byte, InputSink sink, void* context) {
     if (byte >= 0xC2 && byte <= 0xDF) {
         d.utf8Length = 2;
         d.codePoint = byte & 0x1F;
@@ -218,18 +213,41 @@ void StartUtf8(KeyDecoder& d, uint8_t byte, KeySink sink, void* context) {
         d.utf8Length = 4;
         d.codePoint = byte & 0x07;
     } else {
-        EmitRefused(sink, context);  // a stray continuation byte or no lead byte at all
+        EmitText(text::kInvalidCharacter, sink, context);  // a stray continuation byte or no lead byte at all
         return;
     }
     d.utf8Missing = d.utf8Length - 1;
     d.state = DecoderState::Utf8;
 }
 
+// A byte of a bracketed paste: kept, unless it completes the end marker.
+void PasteByte(KeyDecoder& d, uint8_t byte, InputSink sink, void* context) {
+    if (static_cast<char>(byte) == kPasteEndMarker[d.pasteEndMatched]) {
+        if (++d.pasteEndMatched < kPasteEndLength) return;
+        TerminalInput in{TerminalInput::Kind::Paste, host::KeyEvent{}, d.paste.data(), d.paste.size()};
+        sink(in, context);
+        d.paste.clear();
+        d.pasteEndMatched = 0;
+        d.state = DecoderState::Ground;
+        return;
+    }
+    // What looked like the end marker was text (it starts with Esc, which
+    // comes only once in the marker, so the match starts afresh here).
+    size_t room = kMaxPasteBytes - d.paste.size();
+    d.paste.append(kPasteEndMarker, std::min(d.pasteEndMatched, room));
+    d.pasteEndMatched = 0;
+    if (static_cast<char>(byte) == kPasteEndMarker[0]) {
+        d.pasteEndMatched = 1;
+        return;
+    }
+    if (d.paste.size() < kMaxPasteBytes) d.paste.push_back(static_cast<char>(byte));
+}
+
 bool IsFinalByte(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 
 // Returns false when the byte ends the sequence without belonging to it: the
 // caller then reads it again in the ground state.
-bool Step(KeyDecoder& d, uint8_t byte, KeySink sink, void* context) {
+bool Step(KeyDecoder& d, uint8_t byte, InputSink sink, void* context) {
     switch (d.state) {
         case DecoderState::Ground:
             if (byte == kEsc) {
@@ -237,7 +255,7 @@ bool Step(KeyDecoder& d, uint8_t byte, KeySink sink, void* context) {
             } else if (byte >= 0x80) {
                 StartUtf8(d, byte, sink, context);
             } else {
-                EmitPlain(byte, sink, context);
+                EmitPlain(byte, false, sink, context);
             }
             return true;
         case DecoderState::Escape:
@@ -252,9 +270,9 @@ bool Step(KeyDecoder& d, uint8_t byte, KeySink sink, void* context) {
                 return true;
             }
             d.state = DecoderState::Ground;
-            if (EmitAlt(byte, sink, context)) return true;
+            if (byte != kEsc && byte < 0x80 && EmitPlain(byte, true, sink, context)) return true;
             // Esc, then some other key.
-            Emit(kEsc, kScanEsc, sink, context);
+            EmitKey(host::kUsageEscape, host::Modifiers{}, sink, context);
             return false;
         case DecoderState::Csi:
         case DecoderState::Ss3:
@@ -268,9 +286,14 @@ bool Step(KeyDecoder& d, uint8_t byte, KeySink sink, void* context) {
                 return true;
             }
             if (byte == '$' || IsFinalByte(byte)) {
-                if (d.state == DecoderState::Csi) DispatchCsi(d, static_cast<char>(byte), sink, context);
-                else if (!d.unusable && byte != '$') DispatchLetter(static_cast<char>(byte), sink, context);
+                DecoderState was = d.state;
                 d.state = DecoderState::Ground;
+                if (was == DecoderState::Csi) {
+                    DispatchCsi(d, static_cast<char>(byte), sink, context);
+                } else if (!d.unusable && byte != '$') {
+                    if (byte >= 'a' && byte <= 'd') DispatchRxvtArrow(static_cast<char>(byte), true, sink, context);
+                    else DispatchLetter(static_cast<char>(byte), XtermModifiers(Param(d, 0, 1)), sink, context);
+                }
                 return true;
             }
             if (byte >= 0x20 && byte <= 0x2F) {  // intermediate bytes: no key sends them
@@ -282,13 +305,13 @@ bool Step(KeyDecoder& d, uint8_t byte, KeySink sink, void* context) {
         case DecoderState::CsiBracket:
             d.state = DecoderState::Ground;
             if (byte >= 'A' && byte <= 'E') {
-                EmitFunction(byte - 'A' + 1, sink, context);
+                EmitKey(static_cast<uint16_t>(host::kUsageF1 + (byte - 'A')), host::Modifiers{}, sink, context);
                 return true;
             }
             return byte >= 0x20 && byte <= 0x7E;
         case DecoderState::Utf8:
             if ((byte & 0xC0) != 0x80) {
-                EmitRefused(sink, context);  // cut short
+                EmitText(text::kInvalidCharacter, sink, context);  // cut short
                 d.state = DecoderState::Ground;
                 return false;
             }
@@ -298,6 +321,9 @@ bool Step(KeyDecoder& d, uint8_t byte, KeySink sink, void* context) {
                 d.state = DecoderState::Ground;
             }
             return true;
+        case DecoderState::Paste:
+            PasteByte(d, byte, sink, context);
+            return true;
     }
     return true;
 }
@@ -305,7 +331,7 @@ bool Step(KeyDecoder& d, uint8_t byte, KeySink sink, void* context) {
 }  // namespace
 
 void DecoderFeed(KeyDecoder& decoder, const uint8_t* bytes, size_t count, uint64_t nowMs,
-                 KeySink sink, void* context) {
+                 InputSink sink, void* context) {
     // Bytes that come late for a sequence whose time is up start afresh.
     DecoderExpire(decoder, nowMs, sink, context);
     for (size_t i = 0; i < count; ++i) {
@@ -314,23 +340,28 @@ void DecoderFeed(KeyDecoder& decoder, const uint8_t* bytes, size_t count, uint64
     if (decoder.state != DecoderState::Ground) decoder.deadlineMs = nowMs + kEscapeTimeoutMs;
 }
 
-bool DecoderExpire(KeyDecoder& decoder, uint64_t nowMs, KeySink sink, void* context) {
-    if (decoder.state == DecoderState::Ground || nowMs < decoder.deadlineMs) return false;
+bool DecoderExpire(KeyDecoder& decoder, uint64_t nowMs, InputSink sink, void* context) {
+    if (decoder.state == DecoderState::Ground || decoder.state == DecoderState::Paste || nowMs < decoder.deadlineMs)
+        return false;
     DecoderState state = decoder.state;
     decoder.state = DecoderState::Ground;
     if (state == DecoderState::Escape) {
-        Emit(kEsc, kScanEsc, sink, context);
+        EmitKey(host::kUsageEscape, host::Modifiers{}, sink, context);
         return true;
     }
     if (state == DecoderState::Utf8) {
-        EmitRefused(sink, context);
+        EmitText(text::kInvalidCharacter, sink, context);
         return true;
     }
+    // ESC O and ESC [ with nothing after them: Alt+Shift+O and Alt+[.
+    if ((state == DecoderState::Ss3 || state == DecoderState::Csi) && decoder.paramLength == 0 && !decoder.unusable)
+        return EmitPlain(state == DecoderState::Ss3 ? 'O' : '[', true, sink, context);
     return false;  // an unfinished escape sequence: swallowed
 }
 
 uint64_t DecoderDeadline(const KeyDecoder& decoder) {
-    return decoder.state == DecoderState::Ground ? UINT64_MAX : decoder.deadlineMs;
+    if (decoder.state == DecoderState::Ground || decoder.state == DecoderState::Paste) return UINT64_MAX;
+    return decoder.deadlineMs;
 }
 
 }  // namespace term

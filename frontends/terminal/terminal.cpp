@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <deque>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -18,6 +17,8 @@
 #include "frontends/terminal/key_decoder.h"
 #include "frontends/terminal/terminal_signals.h"
 #include "frontends/terminal/wait_time.h"
+#include "host/keys.h"
+#include "host/paste.h"
 #include "host/presenter.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
@@ -32,9 +33,9 @@ using term::KeyDecoder;
 // terminal before they are given up.
 constexpr int kFinalWriteWaitMs = 500;
 constexpr size_t kReadChunk = 256;
-// Keys held for the BIOS buffer (a paste): more than any form takes, few
-// enough that an endless paste cannot eat the memory.
-constexpr size_t kMaxTypedAhead = 65536;
+// A terminal reports no releases: each key comes up this long after its
+// press (or at once when the next key comes first).
+constexpr uint64_t kReleaseAfterMs = 100;
 
 struct Terminal {
     bool started = false;
@@ -47,10 +48,11 @@ struct Terminal {
     bool inputGone = false;
     Display display;
     KeyDecoder decoder;
-    // Keys in the order they came that the BIOS buffer had no room for yet.
-    std::deque<term::DecodedKey> typedAhead;
+    // The key last pressed, still to come up at releaseAtMs.
+    bool releaseDue = false;
+    host::KeyEvent release;
+    uint64_t releaseAtMs = 0;
     pc::HostHooks previousHooks;
-    void (*unmappable)() = nullptr;
     bool exitHandlerRegistered = false;
 };
 
@@ -103,51 +105,41 @@ bool DrawRows(const pc::VgaState& vga, uint64_t frame, int first, int last) {
     return term::DisplayPresent(t.display, vga, pc::BlinkPhaseHides(frame), first, last);
 }
 
-// Keystrokes a key puts into the BIOS buffer.
-int SlotsTaken(const term::DecodedKey& key) {
-    if (key.kind == term::DecodedKey::Kind::Refused) return t.unmappable ? 1 : 0;
-    return key.stroke.character != 0 || key.stroke.scanCode != 0 ? 1 : 0;
+// The last key comes up (its time is over, or another key comes).
+void ReleaseKey() {
+    if (!t.releaseDue) return;
+    t.releaseDue = false;
+    host::TakeKey(t.release);
 }
 
-void Press(const term::DecodedKey& key) {
-    switch (key.kind) {
-        case term::DecodedKey::Kind::Press:
-            pc::KeyPress(key.stroke, key.make, key.makeLength);
-            break;
-        case term::DecodedKey::Kind::CtrlBreak:
-            pc::CtrlBreak();
-            pc::KeyPress(pc::Keystroke{0, 0}, key.make, key.makeLength);
-            break;
-        case term::DecodedKey::Kind::Refused:
-            pc::KeyPress(pc::Keystroke{0, 0}, key.make, key.makeLength);
-            if (t.unmappable) t.unmappable();
-            break;
-    }
-}
-
-// Hands held keys to the BIOS buffer while it has room (its feeder).
-void FeedTypedAhead() {
-    while (!t.typedAhead.empty() && SlotsTaken(t.typedAhead.front()) <= pc::KeyBufferRoom()) {
-        term::DecodedKey key = t.typedAhead.front();
-        t.typedAhead.pop_front();
-        Press(key);
-    }
+void Press(const host::KeyEvent& press) {
+    ReleaseKey();
+    host::TakeKey(press);
+    if (press.usage == host::kNoKey) return;  // typed by its code: Alt is up again already
+    t.release = press;
+    t.release.down = false;
+    t.releaseDue = true;
+    t.releaseAtMs = HostMs() + kReleaseAfterMs;
 }
 
 // A decoded key: to the machine at once, or held behind the keys before it
-// when the BIOS buffer is full. Ctrl-Break is never held: the BIOS acts on
-// it as it is pressed, and what was typed ahead goes with it.
-void Deliver(const term::DecodedKey& key, void*) {
-    if (key.kind == term::DecodedKey::Kind::CtrlBreak) {
-        t.typedAhead.clear();
-        Press(key);
+// when the BIOS buffer has no room (they go in as the program takes keys).
+// Ctrl-Break is never held: the BIOS acts on it as it is pressed, and what
+// was typed ahead goes with it. A paste is typed ahead whole.
+void Deliver(const term::TerminalInput& input, void*) {
+    if (input.kind == term::TerminalInput::Kind::Paste) {
+        host::PasteText(input.paste, input.pasteSize);
+        host::FeedQueuedKeys();
         return;
     }
-    if (t.typedAhead.empty() && SlotsTaken(key) <= pc::KeyBufferRoom()) {
-        Press(key);
+    const host::KeyEvent& press = input.press;
+    bool ctrlBreak = host::KeystrokeOf(press.usage, press.text, press.mods).kind ==
+                     host::BiosKeystroke::Kind::CtrlBreak;
+    if (ctrlBreak || (!host::KeysQueued() && host::KeystrokesOf(press) <= pc::KeyBufferRoom())) {
+        Press(press);
         return;
     }
-    if (t.typedAhead.size() < kMaxTypedAhead) t.typedAhead.push_back(key);
+    host::QueueKey(press);
 }
 
 // Reads and decodes what the terminal sent; `took` is set when bytes came.
@@ -178,12 +170,17 @@ bool WaitInput(pc::Ticks timeoutTicks) {
         }
         uint64_t now = HostMs();
         if (term::DecoderExpire(t.decoder, now, Deliver, nullptr)) took = true;
+        if (t.releaseDue && now >= t.releaseAtMs) {
+            ReleaseKey();
+            took = true;
+        }
         if (took || PendingTerminationSignal() != 0) return true;
         if (!first && now >= end) return false;
 
         uint64_t wake = end;
         uint64_t escape = term::DecoderDeadline(t.decoder);
         if (escape < wake) wake = escape;
+        if (t.releaseDue && t.releaseAtMs < wake) wake = t.releaseAtMs;
         int timeout = wake > now ? static_cast<int>(wake - now) : 0;
 
         pollfd fds[3];
@@ -317,8 +314,9 @@ bool TerminalStart(const TerminalOptions& options) {
     t.display.writer = WriteNonBlocking;
     t.display.shadow.palette256 = UsePalette256(options.colours);
     t.decoder = KeyDecoder{};
-    t.typedAhead.clear();
-    pc::SetKeyFeeder(FeedTypedAhead);
+    t.releaseDue = false;
+    host::ClearPaste();
+    host::KeysReset();
     t.inputGone = false;
     ReadTerminalSize();
     t.started = true;
@@ -329,6 +327,7 @@ bool TerminalStart(const TerminalOptions& options) {
     term::AppendCursorMove(start, t.display.rows - 1, 0);
     start.append(static_cast<size_t>(t.display.rows), '\n');
     start += "\x1b[H";
+    start += term::kBracketedPasteOn;
     term::DisplaySendExtra(t.display, start.data(), start.size());
 
     t.previousHooks = pc::GetHostHooks();
@@ -337,6 +336,7 @@ bool TerminalStart(const TerminalOptions& options) {
     hooks.pollInput = PollInput;
     hooks.bell = Bell;
     pc::SetHostHooks(hooks);
+    host::AttachKeys();
     host::Screen screen;
     screen.drawRows = DrawRows;
     screen.cursorBlinks = false;
@@ -350,7 +350,6 @@ void TerminalStop() {
     if (!t.started) return;
     t.started = false;
     host::PresenterStop();
-    pc::SetKeyFeeder(nullptr);
 
     // The last screen, whole, even if the terminal is slow to take it.
     FinishPending();
@@ -364,6 +363,7 @@ void TerminalStop() {
         closing += "\x1b[0m\x1b[2J\x1b[H";
     }
     closing += "\x1b[?25h";
+    closing += term::kBracketedPasteOff;
     if (!t.display.dead) WriteAtEnd(closing.data(), closing.size());
 
     tcsetattr(t.inputFd, TCSANOW, &t.saved);
@@ -372,4 +372,3 @@ void TerminalStop() {
     pc::SetHostHooks(t.previousHooks);
 }
 
-void SetUnmappableKeyHandler(void (*handler)()) { t.unmappable = handler; }

@@ -30,6 +30,3 @@ void TerminalStop();
 // terminal back and ends the process at once.
 int PendingTerminationSignal();
 
-// Called for a key whose character code page 437 does not have (the
-// program beeps); nothing reaches the key buffer for it.
-void SetUnmappableKeyHandler(void (*handler)());

@@ -12,6 +12,7 @@
 
 #include <iterator>
 
+#include "frontends/terminal/key_decoder.h"
 #include "frontends/terminal/terminal.h"
 #include "frontends/terminal/screen_render.h"
 #include "platform/pc/machine.h"
@@ -100,6 +101,7 @@ void ReleaseTerminal() {
     WriteBounded(r.outputFd, move, FormatCursorMove(move, r.vga ? PromptRow(*r.vga) : 0, 0));
     static const char kShowCursor[] = "\x1b[?25h";
     WriteBounded(r.outputFd, kShowCursor, sizeof kShowCursor - 1);
+    WriteBounded(r.outputFd, kBracketedPasteOff, sizeof kBracketedPasteOff - 1);
     tcsetattr(r.settingsFd, TCSANOW, &r.saved);
     if (r.flagsFd >= 0) fcntl(r.flagsFd, F_SETFL, r.savedFlags);
 }
@@ -112,6 +114,7 @@ void RetakeTerminal() {
     if (tcgetpgrp(r.settingsFd) != getpgrp()) return;
     tcsetattr(r.settingsFd, TCSANOW, &r.raw);
     if (r.flagsFd >= 0) fcntl(r.flagsFd, F_SETFL, r.savedFlags | O_NONBLOCK);
+    WriteBounded(r.outputFd, kBracketedPasteOn, sizeof kBracketedPasteOn - 1);
     terminalReleased = 0;
 }
 

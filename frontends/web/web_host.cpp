@@ -4,8 +4,10 @@
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
+#include <cstring>
 
-#include "host/pc_keys.h"
+#include "host/keys.h"
+#include "host/paste.h"
 #include "frontends/web/web_picture.h"
 #include "host/run_end.h"
 #include "platform/pc/keyboard.h"
@@ -24,92 +26,36 @@ void qvx_host_ended(int code, const char* report);
 namespace web {
 namespace {
 
-// A typed character that code page 437 lacks reaches the program as 0xFF, a
-// code no character set of the form takes, so the field refuses it with its
-// own single beep (as in the terminal).
-constexpr uint8_t kUnmappableCharacter = 0xFF;
 // The page's key events wait here until the machine takes them in.
 constexpr int kQueueSize = 64;
 // After the end, with nothing blinking, the page is asked this often
 // whether it still shows the run.
 constexpr int kLongestEndWaitMs = 1000;
-// The keyboard sends its bytes over a serial link clocked at 10-16.7 kHz,
-// 11 bits a byte: about a millisecond each.
-constexpr pc::Ticks kKeyboardByteTicks = pc::MsToTicks(1);
-// Modifier bits of a key event (the page's KEY_* values).
-// AltGr is neither: it types the layout's characters.
-constexpr int kModShift = 1, kModCtrl = 2, kModAlt = 4, kModNumLock = 8;
-// HID usages of the keys that break the program with Ctrl.
-constexpr uint16_t kUsageC = 0x06, kUsagePause = 0x48;
-
-struct KeyEvent {
-    bool down;
-    uint16_t usage;
-    char32_t text;
-    int mods;
-};
 
 struct Host {
-    KeyEvent queue[kQueueSize];
+    host::KeyEvent queue[kQueueSize];
     int head = 0, count = 0;
-    pc::Ticks nextKeyAt = 0;  // when the keyboard's link can take the next event
     bool ended = false;
 };
 
-Host host;
+Host page;
 
-void Press(const KeyEvent& e) {
-    host::PcKey key = host::PcKeyOf(e.usage);
-    if (key.length == 0) return;
-    host::Modifiers mods;
-    mods.shift = (e.mods & kModShift) != 0;
-    mods.ctrl = (e.mods & kModCtrl) != 0;
-    mods.leftAlt = (e.mods & kModAlt) != 0;
-    mods.numLock = (e.mods & kModNumLock) != 0;
-    if (mods.ctrl && (e.usage == kUsageC || e.usage == kUsagePause)) {
-        pc::KeyDown(pc::Keystroke{0, 0}, key.make, key.length);
-        pc::CtrlBreak();
-        return;
-    }
-    bool typesText = false;
-    pc::Keystroke stroke = host::DirectKeystroke(e.usage, mods, typesText);
-    if (typesText && e.text != 0) {
-        int code = host::TypedCode(e.text);
-        stroke = pc::Keystroke{code < 0 ? kUnmappableCharacter : static_cast<uint8_t>(code),
-                               code < 0 ? uint8_t{0} : key.make[key.length - 1]};
-    }
-    pc::KeyDown(stroke, key.make, key.length);
-}
-
-void Release(const KeyEvent& e) {
-    host::PcKey key = host::PcKeyOf(e.usage);
-    if (key.length > 0) pc::KeyUp(key.make, key.length);
-}
-
-// Hands the oldest queued key event to the keyboard; true when there was
-// one. No faster than the keyboard's serial link sends a byte: the page may
-// deliver a press and its release in one go, and a program polling port
-// 0x60 must see the press before the release replaces it, as its loop does
-// on a PC.
+// Hands the queued key events to the keyboard, all of them: it shows each
+// press at port 0x60 before what follows. True when there was one.
 bool TakeInput() {
-    if (host.count == 0 || pc::Now() < host.nextKeyAt) return false;
-    KeyEvent e = host.queue[host.head];
-    host.head = (host.head + 1) % kQueueSize;
-    --host.count;
-    host.nextKeyAt = pc::Now() + kKeyboardByteTicks;
-    if (e.down) {
-        Press(e);
-    } else {
-        Release(e);
+    bool took = false;
+    while (page.count > 0) {
+        host::KeyEvent e = page.queue[page.head];
+        page.head = (page.head + 1) % kQueueSize;
+        --page.count;
+        if (host::TakeKey(e)) took = true;
     }
-    return true;
+    return took;
 }
 
 bool WaitInput(pc::Ticks timeoutTicks) {
     if (TakeInput()) return true;
     if (timeoutTicks == 0) return false;
-    // A queued key waits for the link: sleep until it may go.
-    if (host.count > 0 && host.nextKeyAt - pc::Now() < timeoutTicks) timeoutTicks = host.nextKeyAt - pc::Now();
     qvx_host_sleep(static_cast<double>(timeoutTicks) * 1000.0 / static_cast<double>(pc::kPitHz));
     return TakeInput();
 }
@@ -121,7 +67,7 @@ void PollInput() { TakeInput(); }
 // blinking) until the page lets this run go; the program's stack is left
 // unwound for good.
 [[noreturn]] void Ended(uint8_t code, const char* report) {
-    host.ended = true;
+    page.ended = true;
     host::ShowReportOnScreen(report);
     host::PresentAfterEnd();
     qvx_host_ended(code, report ? report : "");
@@ -139,6 +85,7 @@ void WebHostStart() {
     hooks.waitInput = WaitInput;
     hooks.pollInput = PollInput;
     pc::SetHostHooks(hooks);
+    host::AttachKeys();
     PictureStart();
     pc::SetExitHandler(Ended);
 }
@@ -146,14 +93,28 @@ void WebHostStart() {
 }  // namespace web
 
 // The page's key events: `down` 1 for a press, 0 for a release (the
-// keyboard makes its own typematic repeat, the host's is not passed on); `usage` the key's HID usage; `text` the Unicode character
-// it typed (0 for none); `mods` the KEY_* modifier bits. The page wakes the
-// machine afterwards.
+// keyboard makes its own typematic repeat, the host's is not passed on);
+// `usage` the key's HID usage (0 for text without a key: an input method's
+// commit); `text` the Unicode character it typed (0 for none); `mods` the
+// host's modifier bits (host::kModShift ...). The page wakes the machine
+// afterwards.
 extern "C" EMSCRIPTEN_KEEPALIVE int qvx_key(int down, int usage, int text, int mods) {
-    using web::host;
-    if (host.ended || host.count == web::kQueueSize) return 0;
-    host.queue[(host.head + host.count) % web::kQueueSize] =
-        web::KeyEvent{down != 0, static_cast<uint16_t>(usage), static_cast<char32_t>(text), mods};
-    ++host.count;
+    using web::page;
+    if (page.ended || page.count == web::kQueueSize) return 0;
+    host::KeyEvent e;
+    e.down = down != 0;
+    e.usage = static_cast<uint16_t>(usage);
+    e.text = static_cast<char32_t>(text);
+    e.mods = host::ModifiersFromBits(mods);
+    page.queue[(page.head + page.count) % web::kQueueSize] = e;
+    ++page.count;
+    return 1;
+}
+
+// The page's paste: `utf8` is typed ahead, key by key, as the program takes
+// keys. The page wakes the machine afterwards.
+extern "C" EMSCRIPTEN_KEEPALIVE int qvx_paste(const char* utf8) {
+    if (web::page.ended || utf8 == nullptr) return 0;
+    host::PasteText(utf8, std::strlen(utf8));
     return 1;
 }

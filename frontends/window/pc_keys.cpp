@@ -1,17 +1,17 @@
-// SDL's key positions on the shared PC keyboard.
+// SDL's key positions and modifiers for the host's keys.
 #include "frontends/window/pc_keys.h"
 
 namespace window {
 
-PcKey PcKeyOf(SDL_Scancode scancode) { return host::PcKeyOf(static_cast<uint16_t>(scancode)); }
+uint16_t UsageOf(SDL_Scancode scancode) { return static_cast<uint16_t>(scancode); }
 
-pc::Keystroke DirectKeystroke(SDL_Scancode scancode, uint16_t mod, bool& typesText) {
+host::Modifiers ModifiersOf(uint16_t mod) {
     host::Modifiers mods;
     mods.shift = (mod & KMOD_SHIFT) != 0;
     mods.ctrl = (mod & KMOD_CTRL) != 0;
-    mods.leftAlt = (mod & KMOD_LALT) != 0;
+    mods.alt = (mod & KMOD_LALT) != 0;
     mods.numLock = (mod & KMOD_NUM) != 0;
-    return host::DirectKeystroke(static_cast<uint16_t>(scancode), mods, typesText);
+    return mods;
 }
 
 }  // namespace window

@@ -1,19 +1,17 @@
 // The PC keyboard as a window sees it: SDL's scancodes are the keys' HID
-// usages, so the shared table and keystroke rules (host/) serve.
+// usages, and SDL's modifier bits the host's modifiers.
 #pragma once
 #include <SDL2/SDL_keyboard.h>
 
-#include "host/pc_keys.h"
+#include "host/bios_keys.h"
 
 namespace window {
 
-using PcKey = host::PcKey;
+// The HID usage of the key at `scancode`.
+uint16_t UsageOf(SDL_Scancode scancode);
 
-// The make bytes of the key at `scancode` (a position on the keyboard,
-// whatever the layout): one byte, or 0xE0 and one for the grey keys.
-PcKey PcKeyOf(SDL_Scancode scancode);
-
-// host::DirectKeystroke with SDL's modifier bits `mod`.
-pc::Keystroke DirectKeystroke(SDL_Scancode scancode, uint16_t mod, bool& typesText);
+// The host's modifiers for SDL's modifier bits `mod`: the left Alt is Alt,
+// the right one AltGr (it types the layout's characters).
+host::Modifiers ModifiersOf(uint16_t mod);
 
 }  // namespace window

@@ -5,12 +5,12 @@
 // changed; only those are rendered, uploaded and presented (synchronised to
 // the display where the renderer can).
 //
-// Keys: a press sends its make bytes at once. Keys that type text (letters,
-// digits, punctuation, in whatever layout) give their character through
-// the window system's text input, which follows the press: it is mapped to
-// code page 437 and goes into the BIOS buffer with the key's scan code.
-// The keyboard itself repeats a held key (the window system's own repeats
-// are dropped), and a release sends the break bytes at once.
+// Keys: each press and release goes to the host's keys when it comes, a
+// press with the character the window system's text input gives right
+// behind it (the key's text in whatever layout); text that comes by itself
+// (an input method) comes without a key. The keyboard itself repeats a
+// held key (the window system's own repeats are dropped). Ctrl+V and
+// Shift+Insert paste the clipboard's text.
 #include "frontends/window/window.h"
 
 #include <SDL2/SDL.h>
@@ -18,6 +18,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -27,6 +29,9 @@
 #include "frontends/window/pc_keys.h"
 #include "frontends/window/view.h"
 #include "frontends/window/x_display.h"
+#include "host/keys.h"
+#include "host/paste.h"
+#include "text/utf8.h"
 #include "host/presenter.h"
 #include "host/run_end.h"
 #include "platform/pc/keyboard.h"
@@ -47,15 +52,16 @@ struct Window {
     SDL_Window* window = nullptr;
     window::View view;
     std::vector<uint8_t> frame = std::vector<uint8_t>(picture::kFrameBytes);
-    // A key that types text went down; its character comes with the next
-    // text input, and goes in with this scan code.
+    // Keys down that the window took for its paste: their releases are its own.
+    std::set<SDL_Scancode> pasteKeys;
+    // A key that types text went down without its text yet: the next text
+    // input is its (the window system's input method sends it apart).
     bool textPending = false;
-    uint8_t pendingScan = 0;
+    host::KeyEvent pendingKey;
     bool dropText = false;  // the next text input belongs to a host repeat
     bool closedByUser = false;
     bool brokenByUser = false;
     bool displayLost = false;  // the X server went away: no more calls to it
-    void (*unmappable)() = nullptr;
     pc::ExitHandler previousExit = nullptr;
     FILE* keyLog = nullptr;
 };
@@ -106,72 +112,106 @@ void ToggleFullScreen() {
     }
 }
 
+// The key event of an SDL key press or release, with the text it typed.
+host::KeyEvent KeyEventOf(const SDL_KeyboardEvent& e, char32_t text) {
+    host::KeyEvent k;
+    k.down = e.type == SDL_KEYDOWN;
+    k.usage = window::UsageOf(e.keysym.scancode);
+    k.text = text;
+    k.mods = window::ModifiersOf(e.keysym.mod);
+    return k;
+}
+
+// The clipboard's text, typed ahead as a paste.
+void PasteClipboard() {
+    char* text = SDL_GetClipboardText();
+    if (!text) return;
+    host::PasteText(text, std::strlen(text));
+    SDL_free(text);
+    host::FeedQueuedKeys();
+}
+
+// The character SDL's text input gives right behind a key press (the key's
+// own text in the window system's layout); 0 when none follows.
+char32_t TextBehind(const SDL_KeyboardEvent& press) {
+    SDL_Event next;
+    if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) return 0;
+    if (next.type != SDL_TEXTINPUT || press.repeat) return 0;
+    size_t pos = 0;
+    const char* t = next.text.text;
+    char32_t c = text::DecodeUtf8(t, std::strlen(t), pos);
+    if (t[pos] != '\0') return 0;  // more than one character: text of its own
+    SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    return c;
+}
+
 // Takes in one event; true when the machine must look at its input again.
 bool TakeKeyDown(const SDL_KeyboardEvent& e) {
     SDL_Scancode sc = e.keysym.scancode;
     uint16_t mod = e.keysym.mod;
-    bool typesText = false;
-    pc::Keystroke stroke = window::DirectKeystroke(sc, mod, typesText);
+    char32_t text = TextBehind(e);
+    host::KeyEvent k = KeyEventOf(e, text);
+    // The keyboard repeats by itself; the host's repeat and its text are
+    // dropped.
     if (e.repeat) {
-        // The keyboard repeats by itself; the host's repeat and its text
-        // are dropped.
-        w.dropText = typesText;
+        w.dropText = text == 0 && host::TypesText(k.usage, k.mods);
         return false;
     }
     if ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (mod & KMOD_ALT)) {
         ToggleFullScreen();
         return false;
     }
-    window::PcKey key = window::PcKeyOf(sc);
-    if (key.length == 0) return false;
-    bool ctrlBreak = (mod & KMOD_CTRL) && (sc == SDL_SCANCODE_C || sc == SDL_SCANCODE_PAUSE);
-    if (ctrlBreak) {
-        pc::KeyDown(pc::Keystroke{0, 0}, key.make, key.length);
-        pc::CtrlBreak();
-        w.brokenByUser = true;
-        LogKey("break-key", key.make, key.length);
+    bool ctrlV = sc == SDL_SCANCODE_V && (mod & KMOD_CTRL) && !(mod & (KMOD_ALT | KMOD_SHIFT));
+    bool shiftInsert = sc == SDL_SCANCODE_INSERT && (mod & KMOD_SHIFT) && !(mod & (KMOD_ALT | KMOD_CTRL));
+    if (ctrlV || shiftInsert) {
+        // The window's paste: the key itself is the window system's, not the PC's.
+        w.pasteKeys.insert(sc);
+        PasteClipboard();
         return true;
     }
-    w.textPending = typesText;
-    w.pendingScan = key.make[key.length - 1];
+    if (host::KeystrokeOf(k.usage, k.text, k.mods).kind == host::BiosKeystroke::Kind::CtrlBreak)
+        w.brokenByUser = true;
+    w.textPending = text == 0 && host::TypesText(k.usage, k.mods);
+    w.pendingKey = k;
     w.dropText = false;
-    pc::KeyDown(stroke, key.make, key.length);
+    if (!host::TakeKey(k)) return false;
+    host::PcKey key = host::PcKeyOf(k.usage);
     LogKey("down", key.make, key.length);
     return true;
 }
 
 bool TakeKeyUp(const SDL_KeyboardEvent& e) {
-    window::PcKey key = window::PcKeyOf(e.keysym.scancode);
-    if (key.length == 0) return false;
-    pc::KeyUp(key.make, key.length);
+    if (w.pasteKeys.erase(e.keysym.scancode) > 0) return false;
+    host::KeyEvent k = KeyEventOf(e, 0);
+    if (!host::TakeKey(k)) return false;
+    host::PcKey key = host::PcKeyOf(k.usage);
     LogKey("up", key.make, key.length);
     return true;
 }
 
-// Decodes UTF-8 text input (SDL hands over whole, valid characters).
+// Text input that did not come right behind its key's press: the text of
+// the key pressed last, when it is still owed; else (an input method's
+// commit, a character composed from several keys) each character comes
+// without a key.
 bool TakeText(const char* text) {
     if (w.dropText) {
         w.dropText = false;
         return false;
     }
-    const auto* p = reinterpret_cast<const uint8_t*>(text);
-    while (*p) {
-        char32_t cp = *p++;
-        int extra = cp >= 0xF0 ? 3 : cp >= 0xE0 ? 2 : cp >= 0xC0 ? 1 : 0;
-        if (extra) cp &= 0x3F >> extra;
-        for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i) cp = cp << 6 | (*p++ & 0x3F);
-        int code = host::TypedCode(cp);
-        uint8_t scan = w.textPending ? w.pendingScan : 0;
-        w.textPending = false;
-        if (code < 0) {
-            if (w.unmappable) w.unmappable();
+    size_t size = std::strlen(text);
+    for (size_t pos = 0; pos < size;) {
+        char32_t c = text::DecodeUtf8(text, size, pos);
+        if (w.textPending) {
+            w.textPending = false;
+            host::TakeKeyText(w.pendingKey.usage, c, w.pendingKey.mods);
             continue;
         }
-        pc::KeyTyped(pc::Keystroke{static_cast<uint8_t>(code), scan});
-        uint8_t typed = static_cast<uint8_t>(code);
-        LogKey("typed", &typed, 1);
+        host::KeyEvent k;
+        k.usage = host::kNoKey;
+        k.text = c;
+        host::TakeKey(k);
     }
-    return true;
+    return size > 0;
 }
 
 bool TakeEvent(const SDL_Event& e) {
@@ -195,24 +235,16 @@ bool TakeEvent(const SDL_Event& e) {
 }
 
 // Takes in what the window system sent, waiting up to `timeoutTicks` for
-// it. At most one key press or release is taken per call: the program gets
-// to see each at port 0x60 before the next one changes it (a quick tap's
-// release, queued right behind its press, would hide the press from a
-// program that polls the port, where a real machine's polling loop sees
-// the few milliseconds in between).
+// it. The keyboard shows each press at port 0x60 before what follows it,
+// so every event that came is taken in at once.
 bool WaitInput(pc::Ticks timeoutTicks) {
     if (!w.started) return false;
     if (timeoutTicks > 0) SDL_WaitEventTimeout(nullptr, static_cast<int>(TicksToWaitMs(timeoutTicks)));
     SDL_PumpEvents();
-    bool took = false, keyTaken = false;
+    bool took = false;
     SDL_Event e;
-    while (SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
-        bool isKey = e.type == SDL_KEYDOWN || e.type == SDL_KEYUP;
-        if (isKey && keyTaken) break;
-        SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
-        bool changed = TakeEvent(e);
-        took = took || changed;
-        keyTaken = keyTaken || (isKey && changed);
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+        if (TakeEvent(e)) took = true;
     }
     return took;
 }
@@ -331,6 +363,7 @@ bool WindowStart(const WindowOptions& options, std::string& why) {
     hooks.waitInput = WaitInput;
     hooks.pollInput = PollInput;
     pc::SetHostHooks(hooks);
+    host::AttachKeys();
     host::Screen screen;
     screen.drawRows = DrawRows;
     host::PresenterStart(screen);
@@ -339,8 +372,6 @@ bool WindowStart(const WindowOptions& options, std::string& why) {
     host::PresentAt(pc::Now());
     return true;
 }
-
-void SetWindowUnmappableKeyHandler(void (*handler)()) { w.unmappable = handler; }
 
 void SetFrameObserver(FrameObserver observer) { frameObserver = observer; }
 FrameObserver GetFrameObserver() { return frameObserver; }

@@ -28,6 +28,3 @@ bool WindowAvailable();
 // only when SDL_VIDEODRIVER names it).
 bool WindowStart(const WindowOptions& options, std::string& why);
 
-// Called for a typed character that code page 437 does not have (the
-// program beeps); nothing reaches the key buffer for it.
-void SetWindowUnmappableKeyHandler(void (*handler)());

@@ -2,47 +2,54 @@
 //
 // Port 0x60 (read) holds the last byte the keyboard sent: a make code
 // (bit 7 clear) when a key goes down, the same code with bit 7 set when it
-// comes up, 0xE0 before the codes of the grey keys. A terminal reports
-// presses only, so each of its presses is followed by its break code
-// kBreakDelay after the press; a window reports releases as they happen,
-// and the keyboard repeats the held key (typematic).
+// comes up, 0xE0 before the codes of the grey keys. The keyboard repeats
+// the held key (typematic).
+//
+// The controller takes one byte at a time: while the byte at the port is
+// unread it holds the keyboard's next one back (it inhibits the keyboard's
+// clock line). On a PC the BIOS keyboard interrupt reads every byte at
+// once; here the BIOS buffer is filled beside the port, so only a program
+// polling the port reads it, and the hold is kept only behind an unread
+// fresh press, for at most kUnreadHold: a polling program sees each press
+// before what follows it, and a port nobody reads still moves on. A key's
+// 0xE0 and its code travel together (the port shows the code).
 //
 // The BIOS buffer (0040:001E) is a ring of 16 words that holds at most 15
 // keystrokes; INT 16h takes them in order.
 #include "platform/pc/keyboard.h"
-
-#include <deque>
 
 namespace pc {
 namespace {
 
 constexpr uint16_t kDataPort = 0x60;
 constexpr uint8_t kBreakBit = 0x80;
-constexpr uint8_t kGreyPrefix = 0xE0;
 // With nothing scheduled a polling read sleeps this long at most; input or
 // a timer interrupt wakes it sooner.
 constexpr Ticks kIdlePoll = MsToTicks(1000);
-// The controller holds the keyboard's next byte back while the last one is
-// unread (it inhibits the keyboard's clock line until port 0x60 is read).
-// On a PC the BIOS keyboard interrupt reads every byte at once; here the
-// front-end fills the BIOS buffer itself, so a byte that no program reads
-// is let go after this long.
-constexpr Ticks kUnreadHold = MsToTicks(50);
+// Codes the keyboard keeps while the controller holds them back (the AT
+// keyboard's own buffer holds 16); past that the oldest is lost.
+constexpr int kHeldCodes = 16;
+// The release of the Enter that started the program.
+constexpr uint8_t kPowerOnByte = 0x9C;
 
-struct Scheduled {
-    Ticks when;
+// A code the keyboard sends: the byte the port shows (after a grey key's
+// 0xE0), and whether it is a key's fresh press, which holds what follows.
+struct Code {
     uint8_t byte;
-    bool untilRead = false;  // sent as soon as the byte before it is read
+    bool press;
 };
 
 struct Keyboard {
     Keystroke buffer[kKeyBufferSlots];
     int head = 0, count = 0;
-    uint8_t lastByte = 0x9C;  // the release of the Enter that started the program
-    uint8_t lastRead = 0;     // what the last read of port 0x60 answered
-    bool lastByteRead = true; // a read of port 0x60 has seen lastByte
-    Ticks lastPress = 0;      // when the last key went down (not its repeats)
-    std::deque<Scheduled> pending;
+    // What the port shows, whether a read has seen it, when it came.
+    Code port{kPowerOnByte, false};
+    bool portRead = true;
+    Ticks portSince = 0, portReadAt = 0;
+    uint8_t lastRead = 0;  // what the last read of port 0x60 answered
+    // Codes held back behind the port's, oldest first.
+    Code held[kHeldCodes];
+    int heldFirst = 0, heldCount = 0;
     bool ctrlBreak = false;
     // The key held down that the keyboard repeats: its make bytes, the
     // keystroke each repeat types, the time of the next repeat.
@@ -53,17 +60,6 @@ struct Keyboard {
 };
 
 Keyboard kb;
-void (*keyFeeder)() = nullptr;  // outlives power-on: it belongs to the front-end
-
-// The keyboard sends a byte: port 0x60 holds it until the next.
-void Send(uint8_t byte) {
-    kb.lastByte = byte;
-    kb.lastByteRead = false;
-}
-
-void FeedIfEmpty() {
-    if (kb.count == 0 && keyFeeder != nullptr) keyFeeder();
-}
 
 bool IsNoStroke(Keystroke k) { return k.character == 0 && k.scanCode == 0; }
 
@@ -74,68 +70,80 @@ void BufferPut(Keystroke stroke) {
     ++kb.count;
 }
 
-void ApplyDue() {
+// When the port could take the next code: once it was read, or as it came
+// unless it is a fresh press, which holds the next code kUnreadHold.
+Ticks PortFreeAt() {
+    if (kb.portRead) return kb.portReadAt;
+    return kb.port.press ? kb.portSince + kUnreadHold : kb.portSince;
+}
+
+void Show(Code c, Ticks at) {
+    kb.port = c;
+    kb.portRead = false;
+    kb.portSince = at;
+}
+
+// Moves held codes to the port as far as the time `now` lets them.
+void MoveHeld(Ticks now) {
+    while (kb.heldCount > 0) {
+        Ticks free = PortFreeAt();
+        if (free > now) break;
+        Code c = kb.held[kb.heldFirst];
+        kb.heldFirst = (kb.heldFirst + 1) % kHeldCodes;
+        --kb.heldCount;
+        Show(c, free);
+    }
+}
+
+// The keyboard sends a code: to the port, or held behind the codes before it.
+void Send(Code c) {
     Ticks now = Now();
-    while (!kb.pending.empty() && kb.pending.front().when <= now) {
-        Send(kb.pending.front().byte);
-        kb.pending.pop_front();
+    MoveHeld(now);
+    if (kb.heldCount == 0 && PortFreeAt() <= now) {
+        Show(c, now);
+        return;
     }
-    while (kb.heldLength > 0 && kb.nextRepeat <= now) {
-        Send(kb.heldMake[kb.heldLength - 1]);
-        BufferPut(kb.heldStroke);
-        kb.nextRepeat += kTypematicPeriod;
+    if (kb.heldCount == kHeldCodes) {  // overrun: the oldest held code is lost
+        kb.heldFirst = (kb.heldFirst + 1) % kHeldCodes;
+        --kb.heldCount;
     }
+    kb.held[(kb.heldFirst + kb.heldCount) % kHeldCodes] = c;
+    ++kb.heldCount;
 }
 
 // The code that names the key among its make bytes (the one after 0xE0).
 uint8_t KeyCode(const uint8_t* make, int makeLength) { return make[makeLength - 1]; }
 
+void ApplyDue() {
+    Ticks now = Now();
+    MoveHeld(now);
+    while (kb.heldLength > 0 && kb.nextRepeat <= now) {
+        Send(Code{KeyCode(kb.heldMake, kb.heldLength), false});
+        BufferPut(kb.heldStroke);
+        kb.nextRepeat += kTypematicPeriod;
+    }
+}
+
 uint8_t DataRead(uint16_t port) {
     ApplyDue();
-    if (RepeatedRead(port) && kb.lastByte == kb.lastRead) {
+    if (RepeatedRead(port) && kb.port.byte == kb.lastRead && kb.portRead) {
         // Polling for a key: sleep until the keyboard can send something.
         Ticks next = NextKeyboardEvent();
         WaitUntil(next == kNoEvent ? Now() + kIdlePoll : next);
         ApplyDue();
     }
-    kb.lastRead = kb.lastByte;
-    kb.lastByteRead = true;
-    // The byte is read: the controller takes the next one the keyboard held.
-    for (auto& s : kb.pending) {
-        if (s.untilRead && s.when > Now()) s.when = Now();
-    }
-    return kb.lastByte;
-}
-
-// A new key ends what an earlier one left waiting: its bytes go out first.
-void SendPending() {
-    Ticks now = Now();
-    for (auto& s : kb.pending) s.when = now;
-    ApplyDue();
+    kb.lastRead = kb.port.byte;
+    kb.portRead = true;
+    kb.portReadAt = Now();
+    return kb.port.byte;
 }
 
 }  // namespace
 
-void KeyPress(Keystroke stroke, const uint8_t* make, int makeLength) {
-    SendPending();
-    Ticks now = Now();
-    for (int i = 0; i < makeLength; ++i) Send(make[i]);
-    if (makeLength > 0) {
-        if (make[0] == kGreyPrefix && makeLength > 1) {
-            kb.pending.push_back({now + kBreakDelay, kGreyPrefix});
-            kb.pending.push_back({now + kBreakDelay, static_cast<uint8_t>(make[1] | kBreakBit)});
-        } else {
-            kb.pending.push_back({now + kBreakDelay, static_cast<uint8_t>(make[0] | kBreakBit)});
-        }
-    }
-    BufferPut(stroke);
-}
-
 void KeyDown(Keystroke stroke, const uint8_t* make, int makeLength) {
     if (makeLength < 1 || makeLength > 2) return;
-    SendPending();
-    for (int i = 0; i < makeLength; ++i) Send(make[i]);
-    kb.lastPress = Now();
+    ApplyDue();
+    Send(Code{KeyCode(make, makeLength), true});
     for (int i = 0; i < makeLength; ++i) kb.heldMake[i] = make[i];
     kb.heldLength = makeLength;
     kb.heldStroke = stroke;
@@ -150,19 +158,9 @@ void KeyTyped(Keystroke stroke) {
 }
 
 void KeyUp(const uint8_t* make, int makeLength) {
-    ApplyDue();
     if (makeLength < 1 || makeLength > 2) return;
-    auto breakCode = static_cast<uint8_t>(KeyCode(make, makeLength) | kBreakBit);
-    if (!kb.pending.empty()) {
-        kb.pending.push_back({kb.pending.back().when, breakCode, true});
-    } else if (!kb.lastByteRead && Now() < kb.lastPress + kUnreadHold) {
-        // A quick tap: the press came just now and is still unread (a
-        // polling program must see it), so the release waits behind it.
-        // A held key's repeats are not held back for.
-        kb.pending.push_back({kb.lastPress + kUnreadHold, breakCode, true});
-    } else {
-        Send(breakCode);
-    }
+    ApplyDue();
+    Send(Code{static_cast<uint8_t>(KeyCode(make, makeLength) | kBreakBit), false});
     if (kb.heldLength > 0 && KeyCode(kb.heldMake, kb.heldLength) == KeyCode(make, makeLength)) {
         kb.heldLength = 0;
         kb.nextRepeat = kNoEvent;
@@ -171,24 +169,20 @@ void KeyUp(const uint8_t* make, int makeLength) {
 
 uint8_t KeyboardDataByte() {
     ApplyDue();
-    return kb.lastByte;
+    return kb.port.byte;
 }
 
 void CtrlBreak() { kb.ctrlBreak = true; }
 
 int KeyBufferRoom() { return kKeyBufferSlots - kb.count; }
 
-void SetKeyFeeder(void (*feeder)()) { keyFeeder = feeder; }
-
 bool KeyBufferEmpty() {
     ApplyDue();
-    FeedIfEmpty();
     return kb.count == 0;
 }
 
 Keystroke KeyBufferTake() {
     ApplyDue();
-    FeedIfEmpty();
     if (kb.count == 0) return Keystroke{0, 0};
     Keystroke k = kb.buffer[kb.head];
     kb.head = (kb.head + 1) % kKeyBufferSlots;
@@ -207,20 +201,20 @@ bool TakeCtrlBreak() {
     return b;
 }
 
-// Breaks that are due are taken first: one left pending in the past (no
+// Codes that are due are moved first: one left held in the past (no
 // program reads port 0x60) would end every wait at once.
 Ticks NextKeyboardEvent() {
     ApplyDue();
-    Ticks next = kb.pending.empty() ? kNoEvent : kb.pending.front().when;
+    Ticks next = kb.heldCount > 0 ? PortFreeAt() : kNoEvent;
     return kb.nextRepeat < next ? kb.nextRepeat : next;
 }
 
 void KeyboardPowerOn() {
     kb = Keyboard{};
     MapPorts(kDataPort, kDataPort, DataRead, nullptr);
-    EventSource breaks;  // port 0x60 changes by itself: a break code due, the held key repeating
-    breaks.next = NextKeyboardEvent;
-    AddEventSource(breaks);
+    EventSource codes;  // port 0x60 changes by itself: a held-back code due, the held key repeating
+    codes.next = NextKeyboardEvent;
+    AddEventSource(codes);
 }
 
 }  // namespace pc

@@ -14,28 +14,27 @@ struct Keystroke {
     uint8_t scanCode;
 };
 
-// A front-end reports one key press: its keystroke for the BIOS buffer
-// (skipped when `stroke.character == 0 && stroke.scanCode == 0`), and the
-// bytes the keyboard sent for the press (`make`, 1 or 2 bytes, with 0xE0
-// first for a grey key). The break code follows by itself a short time later
-// (kBreakDelay after the press). A full buffer drops the keystroke (the BIOS
-// beeps).
-void KeyPress(Keystroke stroke, const uint8_t* make, int makeLength);
 // Ctrl-C / Ctrl-Break: the console acts at its next write or key read.
 void CtrlBreak();
 
-// A front-end that sees each key go down and come up (a window) reports
-// both as they happen, with the key's own make bytes (1 or 2, 0xE0 first
-// for a grey key):
-// - KeyDown: the make bytes reach port 0x60 now, and `stroke` (when not
-//   0/0) the BIOS buffer. While the key is held the keyboard repeats it
-//   (typematic): after kTypematicDelay, then every kTypematicPeriod, the
-//   make code comes again and the BIOS takes the keystroke again. The
-//   last key pressed is the one that repeats.
-// - KeyTyped: a keystroke whose character came separately from its key's
-//   press (the host's text input); the held key repeats it from then on.
+// A key goes down and comes up, with its own make bytes (1 or 2, 0xE0
+// first for a grey key):
+// - KeyDown: the make bytes go to port 0x60, and `stroke` (when not 0/0)
+//   into the BIOS buffer; a full buffer drops it. While
+//   the key is held the keyboard repeats it (typematic): after
+//   kTypematicDelay, then every kTypematicPeriod, the make code comes again
+//   and the BIOS takes the keystroke again. The last key pressed is the one
+//   that repeats.
+// - KeyTyped: a keystroke without a key of its own (a code typed with Alt
+//   on the keypad); a held key that typed nothing repeats it from then on.
 // - KeyUp: the break bytes (make code with bit 7 set, after 0xE0 for a
-//   grey key) reach port 0x60 now; the key's repeat stops.
+//   grey key) go to port 0x60; the key's repeat stops.
+// Port 0x60 shows each key's code in turn: the controller holds the
+// keyboard's next code back while a fresh press is unread there, for at
+// most kUnreadHold (on a PC the BIOS's keyboard interrupt reads each byte
+// at once; here nothing reads but a program polling the port), so a
+// program polling the port sees every press, however quickly its release
+// or the next key follows.
 void KeyDown(Keystroke stroke, const uint8_t* make, int makeLength);
 void KeyTyped(Keystroke stroke);
 void KeyUp(const uint8_t* make, int makeLength);
@@ -48,16 +47,11 @@ constexpr Ticks kTypematicPeriod = kPitHz * 10 / 109;
 // What a read of port 0x60 answers now, without reading it.
 uint8_t KeyboardDataByte();
 
-constexpr Ticks kBreakDelay = MsToTicks(100);
+// How long an unread press holds the codes behind it.
+constexpr Ticks kUnreadHold = MsToTicks(50);
 
 // Keystrokes the BIOS buffer has room for.
 int KeyBufferRoom();
-
-// A front-end that holds keys the buffer had no room for (a paste) hands
-// them in from `feeder`, which the buffer calls whenever it is found empty:
-// they arrive as the program takes keys, as keys typed at speed would, and
-// a program's flush (taking keys while any are there) takes them too.
-void SetKeyFeeder(void (*feeder)());
 
 // BIOS buffer access (INT 16h).
 bool KeyBufferEmpty();
@@ -65,7 +59,8 @@ Keystroke KeyBufferTake();
 void KeyBufferClear();
 bool TakeCtrlBreak();  // reads and clears the Ctrl-Break flag
 
-// Time of the next scheduled change of port 0x60 (a break code), or kNoEvent.
+// Time of the next change of port 0x60 by itself (a held-back code, a
+// repeat), or kNoEvent.
 Ticks NextKeyboardEvent();
 
 void KeyboardPowerOn();

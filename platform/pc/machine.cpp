@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -53,7 +54,9 @@ struct Core {
     uint32_t busFraction = 0;  // bus time below a whole PIT clock, in 1/1024ths
     void (*portLog)(const PortAccess&) = nullptr;
     HostHooks hooks;
-    std::vector<ScheduledInput> inputs;  // kept sorted by time
+    // Kept sorted by time: inputs come mostly in time order (a script), so
+    // each insert lands at the back and each run takes from the front.
+    std::deque<ScheduledInput> inputs;
     std::vector<EventSource> sources;    // registered at power-on
     SoundSink sink;
     ExitHandler exitHandler = nullptr;
@@ -106,7 +109,7 @@ Ticks NextWake(Ticks deadline) {
 void RunDueInputs() {
     while (!core.inputs.empty() && core.inputs.front().when <= core.now) {
         ScheduledInput in = core.inputs.front();
-        core.inputs.erase(core.inputs.begin());
+        core.inputs.pop_front();
         in.action(in.context);
     }
 }
@@ -200,9 +203,11 @@ void WaitUntil(Ticks deadline) {
 void SetVirtualDeadline(Ticks deadline) { core.virtualDeadline = deadline; }
 
 void ScheduleInput(Ticks when, void (*action)(void*), void* context) {
-    auto it = core.inputs.begin();
-    while (it != core.inputs.end() && it->when <= when) ++it;
-    core.inputs.insert(it, ScheduledInput{when, action, context});
+    // After every input due at the same time or earlier.
+    auto it = std::upper_bound(core.inputs.begin(), core.inputs.end(), when,
+                               [](Ticks t, const ScheduledInput& in) { return t < in.when; });
+    if (it == core.inputs.end()) core.inputs.push_back(ScheduledInput{when, action, context});
+    else core.inputs.insert(it, ScheduledInput{when, action, context});
 }
 
 bool RepeatedRead(uint16_t port) { return core.lastReadPort == port; }

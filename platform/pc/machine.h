@@ -115,6 +115,9 @@ struct HostHooks {
     Ticks (*displayWake)() = nullptr;
     // A bell (character 7) was written.
     void (*bell)() = nullptr;
+    // The program looked for a key and the BIOS buffer was empty: the host
+    // may hand in keys it holds for typing ahead (a paste).
+    void (*typeAhead)() = nullptr;
 };
 void SetHostHooks(const HostHooks& hooks);
 const HostHooks& GetHostHooks();

@@ -18,8 +18,7 @@ run_title() {
   RUN=$(mktemp -d)
   E2E_SESSION="qvx-colours-$name-$$"
   e2e_start "$RUN" "env -u COLORTERM ${envs[*]} '$BUILD/qvxapp' ${args[*]:-} $*"
-  wait_for ".. pause .." 20
-  sleep 1.5
+  wait_prompt 23  # after the fade-in
   screen_colour > "$OUT/$name.txt"
   keys C-c
   wait_exit "$RUN" 10 > /dev/null

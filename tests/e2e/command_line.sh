@@ -51,6 +51,26 @@ expect 2 "" "--output is required" "$R" vgm "$SONG"
 expect 2 "" "--loops: takes a whole number from 1 to 100, not '1.5'" "$R" render "$SONG" -o "$TMP/a.wav" --loops 1.5
 expect 2 "" "--seconds excludes --loops" "$R" render "$SONG" -o "$TMP/a.wav" --loops 2 --seconds 3
 
+# Every number an option takes is a finite number in its range: NaN, the
+# infinities and huge values are usage errors at once, never a run (a
+# bound of 10 s turns a run that spins into a failure, exit 124).
+for v in nan NaN -nan inf -inf infinity 1e999 1e300 0x1p99 99999999999999999999 -1; do
+  expect 2 "" "--screenshot-at: SECONDS is a time from 0 to 86400, not $v\$" \
+    timeout 10 "$Q" --screenshot-at "$v" "$TMP/s.png"
+  expect 2 "" "--keys $v:a: a key script is SECONDS:KEYS, SECONDS from 0 to 86400" \
+    timeout 10 "$Q" --screenshot-at 1 "$TMP/s.png" --keys "$v:a"
+  [ ! -e "$TMP/s.png" ] || fail "--screenshot-at $v wrote a picture"
+  for opt in "render --seconds:a number above 0 up to 3600" "render --rate:a number from 8000 to 192000" \
+             "render --loops:a whole number from 1 to 100" "vgm --seconds:a number above 0 up to 3600" \
+             "play --seconds:a number above 0 up to 86400"; do
+    cmd=${opt%% *}; rest=${opt#* }; name=${rest%%:*}; range=${rest#*:}
+    output=(-o "$TMP/out.$cmd"); [ "$cmd" = play ] && output=()
+    expect 2 "" "^radtool $cmd: $name: takes $range, not '$v'\$" \
+      timeout 10 "$R" $cmd "$SONG" "${output[@]}" "$name" "$v"
+    [ ! -e "$TMP/out.$cmd" ] || fail "radtool $cmd $name $v wrote its output"
+  done
+done
+
 # --option=value and --option value are the same.
 expect 0 "1.00 s, 22050 Hz" "" "$R" render "$SONG" --output="$TMP/a.wav" --seconds=1 --rate=22050
 expect 0 "1.00 s, 22050 Hz" "" "$R" render "$SONG" --output "$TMP/b.wav" --seconds 1 --rate 22050

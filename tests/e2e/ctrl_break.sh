@@ -7,12 +7,8 @@ BUILD="$1"; SRC="$2"
 export SDL_AUDIODRIVER=dummy
 RUN=$(mktemp -d)
 e2e_start "$RUN" "'$BUILD/qvxapp'"
-wait_for "the wren pilots application generator"
-sleep 1.2; keys Space
-wait_for "Handle:"
-sleep 1.2
-keys -l "neo"
-sleep 0.3
+to_form
+type_keys "neo"
 keys C-c
 code=$(wait_exit "$RUN" 10)
 [ "$code" = 255 ] || fail "exit code $code after Ctrl-C"

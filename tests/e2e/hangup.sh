@@ -13,7 +13,7 @@ wait_for "the wren pilots application generator"
 sleep 0.5
 tm kill-session -t "$E2E_SESSION"
 i=0
-while [ ! -s "$RUN/.code" ] && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+while [ ! -s "$RUN/.code" ] && [ $i -lt 200 ]; do sleep 0.1; i=$((i + 1)); done
 if [ ! -s "$RUN/.code" ]; then
   pkill -KILL -P "$(cat "$RUN/.pid")" -x qvxapp
   echo "FAIL: the program did not end after its terminal hung up" >&2

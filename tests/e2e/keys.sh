@@ -9,29 +9,27 @@ BUILD="$1"; SRC="$2"
 . "$SRC/tests/e2e/lib/tmux.sh"
 export SDL_AUDIODRIVER=dummy
 
+# A paste comes in as fast as the terminal takes it: the rows are read once
+# the program has had a moment with all of it.
 paste() { tm set-buffer -- "$1"; tm paste-buffer -t "$E2E_SESSION"; sleep 0.5; }
-enter() { keys Enter; sleep 0.3; }
 
 RUN=$(mktemp -d)
 trap 'e2e_stop; rm -rf "$RUN"' EXIT
 e2e_start "$RUN" "'$BUILD/qvxapp'"
-wait_for "the wren pilots application generator"
-sleep 1.2
-keys Space
-wait_for "Handle:"
-sleep 1.5
+to_form
 
 # 25 characters at once: the box's whole length, ten more than the buffer holds.
 paste "The Quick Brown Fox Jumps"
 row 18 | grep -q "^Handle: The Quick Brown Fox Jumps" || fail "the pasted handle is cut short: $(row 18)"
-enter
+press Enter
 
 # Alt+b between typed letters: refused, the field goes on.
-keys -l "ab"; sleep 0.3
+# Alt+b shows nothing: it is given time to be taken before the next key.
+type_keys "ab"
 keys M-b; sleep 0.5
-keys -l "c"; sleep 0.3
+type_keys "c"
 row 19 | grep -q "^Real Name: abc" || fail "Alt+b ended the field or lost its text: $(row 19)"
-enter
+press Enter
 
 # A paste past Enter: the rest (more than the buffer holds) was typed ahead
 # of the next field and is dropped by it.
@@ -39,15 +37,15 @@ paste "QVX
 this text was typed ahead of the phone box"
 row 20 | grep -q "^Affiliations: QVX  *What pets" || fail "affiliations: $(row 20)"
 row 21 | grep -q "^Phone Number:  *Moms Name:" || fail "the phone box took keys typed ahead of it: $(row 21)"
-keys -l "555"; sleep 0.3
+type_keys "555"
 row 21 | grep -q "^Phone Number: 555" || fail "phone box: $(row 21)"
-enter
+press Enter
 # A lone Esc ends a field with its answer as it was (empty here).
-keys -l "lost"; sleep 0.3
-keys Escape; sleep 0.8
-for i in 1 2 3 4 5 6 7; do enter; done
+type_keys "lost"
+press Escape
+for i in 1 2 3 4 5 6 7; do press Enter; done
 wait_for "zip this up" 10
-sleep 1.2
+wait_prompt 24
 keys Space
 code=$(wait_exit "$RUN" 15)
 [ "$code" = 0 ] || fail "exit code $code"

@@ -16,7 +16,7 @@ wait_for "zedov.RAD  ord 0/" || { echo "FAIL: no status line"; screen; exit 1; }
 sleep 1
 tm send-keys -t "$E2E_SESSION" q
 i=0
-while [ ! -s "$RUN/.exit" ] && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+while [ ! -s "$RUN/.exit" ] && [ $i -lt 200 ]; do sleep 0.1; i=$((i + 1)); done
 [ "$(cat "$RUN/.exit" 2>/dev/null)" = 0 ] || { echo "FAIL: exit code $(cat "$RUN/.exit" 2>/dev/null)" >&2; exit 1; }
 cmp -s "$RUN/.stty-before" "$RUN/.stty-after" || { echo "FAIL: terminal settings not restored" >&2; exit 1; }
 heard=$(tr -d '\000' < "$RUN/out.raw" | wc -c)

@@ -10,20 +10,18 @@ export SDL_AUDIODRIVER=dummy
 e2e_start "$RUN" "'$BUILD/qvxapp'"
 
 wait_for "the wren pilots application generator"
-# After the fade-in (64 frames, about 0.9 s) the title text is white.
-sleep 1.5
+# After the fade-in (64 frames, about 0.9 s) the title text is white; the
+# prompt waits after it.
+wait_prompt 23
 screen_colour | sed -n 21p | grep -q "38;2;255;255;255" || fail "title text not white after the fade-in"
-wait_for ".. pause .."
 row 23 | grep -q "^.. pause .." || fail "pause prompt not on row 23"
 keys Space
-wait_for "Handle:"
-sleep 1.5
+wait_cursor 8,17
 screen | grep -q "Two Letter Abbreviation:" || fail "form labels missing"
-for i in $(seq 12); do keys Enter; sleep 0.15; done
+for i in $(seq 12); do press Enter; done
 wait_for "zip this up with three of your best ansis and give it to brassfang" 10
-wait_for ".. pause .."
+wait_prompt 24
 row 24 | grep -q "^.. pause .." || fail "pause prompt not on row 24"
-sleep 0.5
 keys Space
 wait_for "QVX application generator coded by quinbrel[QVX] veravevovozu" 10
 code=$(wait_exit "$RUN" 10)

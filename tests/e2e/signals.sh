@@ -14,14 +14,11 @@ for case in "TERM:title:15" "HUP:form:1" "INT:credits:2" "SEGV:title:11" "QUIT:f
   E2E_SESSION="qvx-sig-$sig-$$"
   e2e_start "$RUN" "'$BUILD/qvxapp'"
   wait_for "the wren pilots application generator"
-  if [ "$where" != title ]; then
-    sleep 1.2; keys Space; wait_for "Handle:"
-  fi
+  [ "$where" != title ] && to_form
   if [ "$where" = credits ]; then
-    sleep 1.2; for i in $(seq 12); do keys Enter; sleep 0.1; done
+    for i in $(seq 12); do press Enter; done
     wait_for "zip this up" 10
   fi
-  sleep 0.3
   pid=$(program_pid qvxapp) || fail "no process to signal"
   kill -"$sig" "$pid" || fail "no process to signal"
   code=$(wait_exit "$RUN" 10)

@@ -28,12 +28,12 @@ stop_and_check() {  # WHERE
   keys -l "stty -a | grep -o ' icanon\\| -icanon\\| echo \\| -echo ' | tr -d ' ' | tr '\\n' ,"; keys Enter
   wait_for "icanon,echo," 5
   keys -l "clear"; keys Enter
-  sleep 0.5
+  for ((i = 0; i < 200; i++)); do screen | grep -q "wren pilots" || break; sleep 0.05; done
   screen | grep -q "wren pilots" && fail "$1: the screen was not cleared by the shell"
   keys -l "fg"; keys Enter
 }
 
-sleep 1.2
+wait_prompt 23
 stop_and_check title
 wait_for "the wren pilots application generator" 5
 wait_for ".. pause .." 5
@@ -41,19 +41,19 @@ wait_for ".. pause .." 5
 [ "$(screen | grep -c '▀\|█')" -ge 10 ] || fail "the title picture was not drawn again"
 keys Space
 wait_for "Handle:" 5
-sleep 1.5
-keys -l "Ab"; sleep 0.3
+wait_cursor 8,17
+type_keys "Ab"
 stop_and_check form
 wait_for "Handle: Ab" 5
 screen | grep -q "Two Letter Abbreviation:" || fail "the form was not drawn again"
-keys -l "c"; sleep 0.3
-row 18 | grep -q "^Handle: Abc" || fail "keys do not reach the program after fg: $(row 18)"
+type_keys "c"
+wait_for "Handle: Abc" 5  # keys reach the program after fg
 keys C-c
 # A list that a stop broke off does not go on after fg: the shell reports
 # the job's exit code as fg's own.
 wait_for 'shell$' 10
 keys -l 'echo exit=$?; stty -g > .stty-after'; keys Enter
 wait_for "exit=255" 10
-sleep 0.3
+for ((i = 0; i < 100; i++)); do [ -s "$RUN/.stty-after" ] && break; sleep 0.05; done
 cmp -s "$RUN/.stty-before" "$RUN/.stty-after" || fail "terminal settings not restored at the end"
 echo "PASS"

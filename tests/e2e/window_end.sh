@@ -24,7 +24,9 @@ app_start "$DIR" --window
 wait_picture title
 key space
 wait_picture form
-xdotool type --delay 150 -- "$(printf '\r\r\r\r\r\rxy\r\r\r\r\r\r')"
+for ((f = 0; f < 6; f++)); do key Return; done
+type_text xy
+for ((f = 0; f < 6; f++)); do key Return; done
 wait_log "ended 5" 30
 wait_picture report 10
 # Two frames that differ: the cursor's cell only.
@@ -44,19 +46,40 @@ code=$(app_exit "$DIR" 10)
 grep -q "Runtime error 005" "$DIR/.out" || fail "the report is not on standard output too"
 x_stop
 
-# One whole run to its end on an X server of its own; its exit code in
-# $1/.code.
+# One whole run to its end on an X server of its own, its progress read
+# from the screen's text (no picture written: four runs side by side stay
+# light); its exit code in $1/.code.
+wait_text() {  # TEXT
+  local i
+  for ((i = 0; i < 600; i++)); do
+    grep -qF -- "$1" "$DIR/screen.txt" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "the screen never said: $1"
+}
 whole_run() {
   local run="$1"
   (
     DIR="$run"
     x_start "$DIR"
-    app_start "$DIR" --window
-    wait_picture title
+    rm -f "$DIR/.exit" "$DIR/.pid"
+    ( cd "$DIR" || exit
+      "$BUILD/qvxapp-test" --window --screen-text "$DIR/screen.txt" --key-log "$DIR/keys.log" < /dev/null > "$DIR/.out" 2>&1 &
+      echo $! > "$DIR/.pid"
+      wait $!
+      echo $? > "$DIR/.exit" ) &
+    WID=$(timeout 20 xdotool search --sync --name "QVX application generator" | head -1)
+    [ -n "$WID" ] || fail "no window"
+    xdotool mousemove --window "$WID" 50 50
+    APP_PID=$(cat "$DIR/.pid")
+    wait_text ".. pause .."
+    sleep 2  # the title's fade-in: the prompt takes keys after it
     key space
-    wait_picture form
-    xdotool type --delay 150 -- "$(printf '\r\r\r\r\r\r\r\r\r\r\r\r')"
-    wait_picture credits
+    wait_text "Handle:"
+    sleep 2.5  # the form's fade-in
+    for ((f = 0; f < 12; f++)); do key Return; done
+    wait_text "zip this up"
+    sleep 2.5  # the credits' fade-in
     key space
     wait_log "ended 0" 30
     key space

@@ -4,13 +4,16 @@ One fixture ANSI set on its file chooser (DOM.setFileInputFiles) shows with
 its SAUCE title and author and a note of one of three, then two more (one
 under a name outside ASCII); each preview's canvas is, dot for dot, the
 picture `qvxapp --view FILE --screenshot-at 0` makes of the same file. A
-fourth is refused; the first is replaced by a PNG (no art: shown as far as
-it goes). The downloaded AB-QVX.ZIP opens with Python's zipfile: the
-application file byte for byte as the native program writes it for the
-same answers, and the chosen files byte for byte under their own names,
-the one outside ASCII with the zip's UTF-8 flag."""
+fourth is refused. The downloaded AB-QVX.ZIP opens with Python's zipfile:
+the application file byte for byte as the native program writes it for
+the same answers, and the three files byte for byte under their own names,
+the one outside ASCII with the zip's UTF-8 flag. Then files that are no
+art: the first is replaced by a PNG, the second removed and 50 MB of
+random bytes added; both show as far as they go (the random bytes cut at
+2,000 rows) and the next zip holds them as chosen."""
 import base64
 import os
+import random
 import shutil
 import subprocess
 import sys
@@ -26,6 +29,8 @@ FIXTURES = os.path.join(SOURCE, "tests", "fixtures", "ansi")
 FORM_AB = [("text", "ab") if step == ("text", "xy") else step for step in P.FORM]
 APP_FILE, ZIP_FILE = "AB-QVX.APP", "AB-QVX.ZIP"
 UTF8_FLAG = 0x800
+RANDOM_BYTES = 50_000_000
+MAX_ROWS = 2000
 # name in the zip, fixture, SAUCE shown
 ARTS = [("wren.ans", "wren.ans", "\u201cWren over the Dunes\u201d by Ron Doe"),
         ("tower.ans", "tower.ans", "\u201cSignal Tower\u201d by Ann Vole"),
@@ -84,6 +89,41 @@ def wait_shown(web, count):
     web.browser.wait("qvxAnsiTest.shown >= %d" % count, 20, "%d previews" % count)
 
 
+def download_zip(web, name, keep_as):
+    """Clicks the zip button as a user does; waits for the browser's
+    download of `name` (written whole, then named) and moves it to
+    `keep_as`, so that the next download of the name is seen too."""
+    made = web.eval("qvxAnsiTest.zips.length")
+    box = web.eval("(() => { const b = document.getElementById('ansi-zip'); b.scrollIntoView();"
+                   " const r = b.getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+    web.browser.click(box[0], box[1])
+    web.browser.wait("qvxAnsiTest.zips.length > %d" % made, 60, "the zip made")
+    path = os.path.join(web.browser.downloads, name)
+    deadline = time.time() + 60
+    while not os.path.exists(path) and time.time() < deadline:
+        time.sleep(0.1)
+    if not os.path.exists(path):
+        P.fail("no %s downloaded (%s)" % (name, os.listdir(web.browser.downloads)))
+    os.rename(path, keep_as)
+    return keep_as
+
+
+def check_zip(path, expected):
+    """The zip at `path` holds `expected` [(name, source file or None)] in
+    that order, each source's bytes as they are, a name outside ASCII with
+    the UTF-8 flag; returns the first entry's bytes."""
+    with zipfile.ZipFile(path) as z:
+        infos = z.infolist()
+        if [i.filename for i in infos] != [name for name, _ in expected]:
+            P.fail("%s holds %r" % (os.path.basename(path), [i.filename for i in infos]))
+        for info, (name, source) in zip(infos, expected):
+            if source and z.read(info) != open(source, "rb").read():
+                P.fail("%s in %s differs from the file chosen" % (name, os.path.basename(path)))
+            if bool(info.flag_bits & UTF8_FLAG) != (not name.isascii()):
+                P.fail("%s: UTF-8 flag %s" % (name, bool(info.flag_bits & UTF8_FLAG)))
+        return z.read(infos[0])
+
+
 def main(build, site):
     build = os.path.abspath(build)
     scratch = P.scratch_folder("web-ansi")
@@ -97,6 +137,10 @@ def main(build, site):
     shutil.copy(os.path.join(SOURCE, "tests", "golden", "title.png"), png_file)
     extra = os.path.join(chosen, "extra.ans")
     shutil.copy(os.path.join(FIXTURES, "wren.ans"), extra)
+    # Random bytes without DOS's end-of-file byte, which would end the art.
+    noise = os.path.join(chosen, "noise.bin")
+    with open(noise, "wb") as f:
+        f.write(random.Random(21).randbytes(RANDOM_BYTES).replace(b"\x1a", b"\x1b"))
 
     web = P.Page(site, scratch)
     try:
@@ -133,39 +177,33 @@ def main(build, site):
         set_files(web, "#ansi-files", [extra])
         if len(captions(web)) != 3 or "remove one" not in note(web):
             P.fail("a fourth file was taken: %r, %r" % (captions(web), note(web)))
+        first_zip = download_zip(web, ZIP_FILE, os.path.join(scratch, "first.zip"))
+
         set_files(web, ".ansi-item:nth-child(1) input[type=file]", [png_file])
         wait_shown(web, 4)
         first = captions(web)[0]
         if first[0] != "title.png" or "no SAUCE" not in first[1]:
             P.fail("the replaced first file is captioned %r" % first)
         check_preview(web, build, 0, png_file, scratch)
-
-        # A user's click on the button.
-        box = web.eval("(() => { const b = document.getElementById('ansi-zip'); b.scrollIntoView();"
-                       " const r = b.getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()")
-        web.browser.click(box[0], box[1])
-        path = os.path.join(web.browser.downloads, ZIP_FILE)
-        deadline = time.time() + 20
-        while not os.path.exists(path) and time.time() < deadline:
-            time.sleep(0.1)
-        if not os.path.exists(path):
-            P.fail("no %s downloaded (%s)" % (ZIP_FILE, os.listdir(web.browser.downloads)))
-        time.sleep(0.5)  # written whole: the browser renames it into place at the end
+        web.eval("document.querySelector('.ansi-item:nth-child(2)').querySelectorAll('button')[1].click()")
+        if [c[0] for c in captions(web)] != ["title.png", ARTS[2][0]] or "2 of the 3" not in note(web):
+            P.fail("after the removal: %r, %r" % (captions(web), note(web)))
+        started = time.time()
+        set_files(web, "#ansi-files", [noise])
+        wait_shown(web, 5)
+        last = captions(web)[-1]
+        rows = web.eval("document.querySelectorAll('.ansi-view canvas')[2].height") // 16
+        if last[0] != "noise.bin" or rows != MAX_ROWS or "as far as %d rows" % MAX_ROWS not in last[1]:
+            P.fail("50 MB of random bytes: %r, %d rows" % (last, rows))
+        print("50 MB of random bytes shown in %.1f s, cut at %d rows" % (time.time() - started, rows))
+        second_zip = download_zip(web, ZIP_FILE, os.path.join(scratch, "second.zip"))
     finally:
         web.close()
 
-    expected = [(APP_FILE, None), ("title.png", png_file), ("tower.ans", paths[1]), (ARTS[2][0], paths[2])]
-    with zipfile.ZipFile(path) as z:
-        infos = z.infolist()
-        if [i.filename for i in infos] != [name for name, _ in expected]:
-            P.fail("the zip holds %r" % [i.filename for i in infos])
-        for info, (name, source) in zip(infos, expected):
-            if source and z.read(info) != open(source, "rb").read():
-                P.fail("%s in the zip differs from the file chosen" % name)
-            outside_ascii = not name.isascii()
-            if bool(info.flag_bits & UTF8_FLAG) != outside_ascii:
-                P.fail("%s: UTF-8 flag %s" % (name, bool(info.flag_bits & UTF8_FLAG)))
-        page_app = z.read(infos[0])
+    page_app = check_zip(first_zip, [(APP_FILE, None)] + [(name, path) for (name, _, _), path in zip(ARTS, paths)])
+    check_zip(second_zip, [(APP_FILE, None), ("title.png", png_file), (ARTS[2][0], paths[2]), ("noise.bin", noise)])
+    if check_zip(second_zip, [(APP_FILE, None)] + [(n, None) for n in ("title.png", ARTS[2][0], "noise.bin")]) != page_app:
+        P.fail("the second zip's application file differs from the first's")
 
     code, native_app = P.native_application(build, scratch, FORM_AB, app_file=APP_FILE)
     if code != 0 or native_app is None:
@@ -173,7 +211,7 @@ def main(build, site):
     if page_app != native_app:
         P.fail("%s in the zip differs from the native one:\n%r\n%r" % (APP_FILE, page_app, native_app))
     shutil.rmtree(scratch, ignore_errors=True)
-    print("PASS: %s with %s" % (ZIP_FILE, ", ".join(name for name, _ in expected)))
+    print("PASS: %s with the application file and the three ANSIs, then with the files of no art" % ZIP_FILE)
 
 
 if __name__ == "__main__":

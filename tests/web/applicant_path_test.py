@@ -19,9 +19,10 @@ def main(build, site):
             P.fail("nothing drawn for the start screen")
         web.start()
         P.to_form(web)
-        web.run_form()
+        web.run_form(P.FORM[:-1])  # all but the last Enter
         if "Second Grade Average: B+ (80%)" not in web.screen():
             P.fail("the last box does not show B+ (80%):\n" + web.screen())
+        web.run_form(P.FORM[-1:])
         P.to_end(web)
         ended = web.wait_ended(15)
         if ended["code"] != 0 or ended["report"]:

@@ -66,10 +66,20 @@ FORM_TEXT = "Handle:"
 CREDITS_TEXT = "zip this up"
 CLOSING_TEXT = "QVX application generator coded by quinbrel[QVX] veravevovozu"
 
-# Pacing, as the native form test types: the BIOS buffer holds 15 keys and
-# the editor drops keys typed ahead of an editing key.
+# Pacing of type_text and press: the BIOS buffer holds 15 keys and the
+# editor drops keys typed ahead of an editing key. The form's steps
+# (run_steps) wait instead until the program showed each key taken.
 CHAR_GAP = 0.02  # after the key's hold
 EDIT_GAP = 0.25
+# Keys that show nothing when taken (Ins only switches the editor's mode):
+# given EDIT_GAP to be taken before the next key.
+UNSEEN_KEYS = {"Insert"}
+# The cell of the form's first box, where the cursor stands once its editor
+# takes keys; the rows of the title's and the credits' pause prompts (from 1).
+FORM_FIRST_BOX = 17 * 80 + 8
+TITLE_PROMPT_ROW, CREDITS_PROMPT_ROW = 23, 24
+# How long a key may take to show on a busy machine.
+KEY_SECONDS = 10
 
 
 PROBE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "probe.js")
@@ -108,6 +118,21 @@ class Page:
     def screen(self):
         return self.eval("qvxTest.screenText()")
 
+    def cursor(self):
+        """The cursor's cell (row * 80 + column), -1 while it is off."""
+        return self.eval("qvxTest.instance._qvx_screen_cursor()")
+
+    def prompt_waiting(self, row):
+        """The pause prompt's word on `row` (from 1) is drawn in white: the
+        prompt waits for a key."""
+        rgba = self.picture()
+        x0, width = 3 * 9, 5 * 9  # "pause" from column 4, cells of 9x16 dots
+        for y in range((row - 1) * 16, row * 16):
+            line = rgba[(y * 720 + x0) * 4:(y * 720 + x0 + width) * 4]
+            if any(line[i:i + 3] == b"\xff\xff\xff" for i in range(0, len(line), 4)):
+                return True
+        return False
+
     def wait_for(self, text, seconds=20):
         wait_for_text(self, text, seconds)
 
@@ -126,13 +151,23 @@ class Page:
             time.sleep(CHAR_GAP)
         time.sleep(0.1)
 
-    def press(self, name, modifiers=0):
+    def send_char(self, c):
+        code, shifted, vk = char_key(c)
+        self.browser.key(code, c, text=c, modifiers=SHIFT if shifted else 0, key_code=vk)
+
+    def send_key(self, name, modifiers=0):
         (code, key, vk, text), _ = KEYS[name]
         self.browser.key(code, key, text=text, modifiers=modifiers, key_code=vk)
+
+    def send_ctrl(self, letter):
+        self.browser.key("Key" + letter.upper(), letter, modifiers=CTRL, key_code=ord(letter.upper()))
+
+    def press(self, name, modifiers=0):
+        self.send_key(name, modifiers)
         time.sleep(EDIT_GAP)
 
     def ctrl(self, letter):
-        self.browser.key("Key" + letter.upper(), letter, modifiers=CTRL, key_code=ord(letter.upper()))
+        self.send_ctrl(letter)
         time.sleep(EDIT_GAP)
 
     def run_form(self, steps=FORM):
@@ -160,6 +195,23 @@ class Terminal:
 
     def screen(self):
         return self.tmux("capture-pane", "-p", "-t", "qvx")
+
+    def cursor(self):
+        x, y = self.tmux("display-message", "-p", "-t", "qvx", "#{cursor_x},#{cursor_y}").split(",")
+        return int(y) * 80 + int(x)
+
+    def prompt_waiting(self, row):
+        line = self.tmux("capture-pane", "-e", "-p", "-t", "qvx").split("\n")[row - 1]
+        return "38;2;255;255;255mpause" in line or "38;5;231mpause" in line
+
+    def send_char(self, c):
+        self.tmux("send-keys", "-t", "qvx", "-l", "--", c)
+
+    def send_key(self, name):
+        self.tmux("send-keys", "-t", "qvx", KEYS[name][1])
+
+    def send_ctrl(self, letter):
+        self.tmux("send-keys", "-t", "qvx", "C-" + letter)
 
     def wait_for(self, text, seconds=20):
         wait_for_text(self, text, seconds)
@@ -200,28 +252,54 @@ def wait_for_text(ui, text, seconds):
     raise AssertionError("%s: timed out waiting for %r; screen:\n%s" % (type(ui).__name__, text, ui.screen()))
 
 
+def wait_until(ui, check, what, seconds):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        if check():
+            return
+        time.sleep(0.02)
+    raise AssertionError("%s: timed out waiting for %s; screen:\n%s" % (type(ui).__name__, what, ui.screen()))
+
+
+def taken(ui, send, what):
+    """Sends a key by `send` and waits until the screen or the cursor shows
+    it taken."""
+    before = (ui.screen(), ui.cursor())
+    send()
+    wait_until(ui, lambda: (ui.screen(), ui.cursor()) != before, "the program to take " + what, KEY_SECONDS)
+
+
 def run_steps(ui, steps):
+    """The form's steps, each key taken before the next is sent."""
     for kind, value in steps:
         if kind == "text":
-            ui.type_text(value)
-        elif kind == "key":
+            for c in value:
+                taken(ui, lambda: ui.send_char(c), repr(c))
+        elif kind == "key" and value in UNSEEN_KEYS:
             ui.press(value)
+        elif kind == "key":
+            taken(ui, lambda: ui.send_key(value), value)
         elif kind == "ctrl":
-            ui.ctrl(value)
+            taken(ui, lambda: ui.send_ctrl(value), "Ctrl+" + value)
+
+
+def wait_prompt(ui, row, seconds=20):
+    wait_until(ui, lambda: ui.prompt_waiting(row), "the pause prompt on row %d" % row, seconds)
 
 
 def to_form(ui):
+    """From the title's prompt into the form's first box, its editor
+    taking keys."""
     ui.wait_for(TITLE_TEXT)
-    time.sleep(1.5)  # the fade-in and the prompt's brightening
-    ui.press("Space")
-    ui.wait_for(FORM_TEXT)
-    time.sleep(1.5)  # the fade-in
+    wait_prompt(ui, TITLE_PROMPT_ROW)
+    ui.send_key("Space")
+    wait_until(ui, lambda: ui.cursor() == FORM_FIRST_BOX, "the cursor in the form's first box", 20)
 
 
 def to_end(ui):
     ui.wait_for(CREDITS_TEXT, 10)
-    time.sleep(1.5)
-    ui.press("Space")
+    wait_prompt(ui, CREDITS_PROMPT_ROW)
+    ui.send_key("Space")
     ui.wait_for(CLOSING_TEXT, 10)
 
 

@@ -1,6 +1,8 @@
-// radtool play: the live player is its own program, radtool-play, beside
-// radtool, because it is the one command that opens an audio device (SDL);
-// radtool itself links no audio library.
+// radtool play: the live player is its own program, radtool-play, because
+// it is the one command that opens an audio device (SDL); radtool itself
+// links no audio library. In the build radtool-play stands beside radtool;
+// installed, in the libexec folder (QVX_LIBEXEC_FROM_BIN: the way there from
+// the programs' folder, as the build was configured).
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,7 +33,11 @@ std::string OwnFolder() {
 }  // namespace
 
 int CmdPlay(int argc, char** argv) {
-    std::string player = OwnFolder() + kPlayerName;
+    const std::string own = OwnFolder();
+    std::string player = own + kPlayerName;
+#ifdef QVX_LIBEXEC_FROM_BIN
+    if (access(player.c_str(), X_OK) != 0) player = own + QVX_LIBEXEC_FROM_BIN "/" + kPlayerName;
+#endif
     std::vector<char*> args;
     args.push_back(const_cast<char*>(player.c_str()));
     for (int i = 0; i < argc; ++i) args.push_back(argv[i]);

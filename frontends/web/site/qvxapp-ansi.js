@@ -15,6 +15,7 @@
   const SCREEN_ROWS = 25;           // rows drawn at a time (the module's buffer)
   const TITLE = 0, AUTHOR = 1;      // qvx_ansi_sauce_text
   const HAS_SAUCE = 1, CUT = 4;     // qvx_ansi_flags
+  const DEFLATE_LIMIT = 1 << 20;    // bytes: larger files are stored in the zip
 
   const style = document.createElement('style');
   style.textContent = `
@@ -249,7 +250,13 @@
       await load();
       const entries = {};
       entries[application.name] = application.bytes;
-      for (const e of chosen) entries[e.file.name] = new Uint8Array(await e.file.arrayBuffer());
+      // Art deflates well; a large file (no art, or art packed already) is
+      // stored, so that the zip is made at once, while the click that asked
+      // for it still counts as the user's for the download.
+      for (const e of chosen) {
+        const bytes = new Uint8Array(await e.file.arrayBuffer());
+        entries[e.file.name] = bytes.length > DEFLATE_LIMIT ? [bytes, { level: 0 }] : bytes;
+      }
       const data = await new Promise((resolve, reject) =>
         fflate.zip(entries, { level: 6 }, (error, zipped) => (error ? reject(error) : resolve(zipped))));
       const name = zipName();

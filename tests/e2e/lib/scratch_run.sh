@@ -12,7 +12,16 @@ rm -rf "$dir"
 mkdir -p "$dir/tmp" "$dir/home/.config" "$dir/home/.cache" "$dir/home/.local/state" "$dir/home/.local/share" \
   "$dir/runtime" || exit 1
 chmod 700 "$dir/runtime"
-export QVX_TEST_SCRATCH="$dir" TMPDIR="$dir/tmp" TMUX_TMPDIR="$dir/tmp" HOME="$dir/home" \
+# A Unix socket's path has room for 107 bytes, and chromium makes one 45
+# bytes down in its temporary folder: below a deep build folder the
+# temporary files go to a short folder in /tmp instead, removed and kept
+# with the rest.
+tmp="$dir/tmp"
+if [ ${#tmp} -gt 60 ]; then
+  tmp=$(mktemp -d /tmp/qvx-test.XXXXXX) || exit 1
+  rmdir "$dir/tmp" && ln -s "$tmp" "$dir/tmp"
+fi
+export QVX_TEST_SCRATCH="$dir" TMPDIR="$tmp" TMUX_TMPDIR="$tmp" HOME="$dir/home" \
   XDG_CONFIG_HOME="$dir/home/.config" XDG_CACHE_HOME="$dir/home/.cache" XDG_STATE_HOME="$dir/home/.local/state" \
   XDG_DATA_HOME="$dir/home/.local/share" XDG_RUNTIME_DIR="$dir/runtime" PYTHONDONTWRITEBYTECODE=1
 # Nothing of the desktop the tests were started from: each window test
@@ -21,9 +30,10 @@ unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 "$@"
 code=$?
 if [ "$code" = 0 ]; then
-  chmod -R u+w "$dir" 2>/dev/null
-  rm -rf "$dir"
+  chmod -R u+w "$dir" "$tmp" 2>/dev/null
+  rm -rf "$tmp" "$dir"
 else
+  [ "$tmp" = "$dir/tmp" ] || dir="$dir (temporary files: $tmp)"
   echo "FAIL: exit code $code; the test's files are kept in $dir"
 fi
 exit "$code"

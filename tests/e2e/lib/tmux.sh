@@ -52,6 +52,59 @@ wait_exit() {
 
 keys() { tm send-keys -t "$E2E_SESSION" "$@"; }
 
+# What the program shows: the screen's text and the cursor's place.
+state() { screen; tm display-message -p -t "$E2E_SESSION" '#{cursor_x},#{cursor_y}'; }
+
+# wait_cursor X,Y [SECONDS]: waits until the cursor stands at column X, row
+# Y (from 0): e.g. 8,17 in the form's first box once its editor takes keys.
+wait_cursor() {
+  local want="$1" limit="${2:-20}" i
+  for ((i = 0; i < limit * 20; i++)); do
+    [ "$(tm display-message -p -t "$E2E_SESSION" '#{cursor_x},#{cursor_y}')" = "$want" ] && return 0
+    sleep 0.05
+  done
+  fail "timed out waiting for the cursor at $want (it is at $(tm display-message -p -t "$E2E_SESSION" '#{cursor_x},#{cursor_y}'))"
+}
+
+# wait_prompt ROW [SECONDS]: waits until the pause prompt on ROW (from 1)
+# shows its word in white (24-bit or palette colour), when it waits for a key.
+wait_prompt() {
+  local row="$1" limit="${2:-20}" i
+  for ((i = 0; i < limit * 20; i++)); do
+    screen_colour | sed -n "${row}p" | grep -qE "38;(2;255;255;255|5;231)mpause" && return 0
+    sleep 0.05
+  done
+  fail "timed out waiting for the pause prompt on row $row"
+}
+
+# press KEY...: sends a key (tmux's names, or -l TEXT) and waits until what
+# the program shows changed, so the editor has taken it before the next
+# one (the BIOS buffer holds 15 keys, and the editor throws away keys typed
+# ahead of an editing key).
+press() {
+  local before i
+  before=$(state)
+  keys "$@"
+  for ((i = 0; i < 400; i++)); do
+    [ "$(state)" != "$before" ] && return 0
+    sleep 0.025
+  done
+  fail "the program showed nothing of the key $*"
+}
+
+# type_keys TEXT: TEXT a character at a time, each taken before the next.
+type_keys() {
+  local text="$1" i
+  for ((i = 0; i < ${#text}; i++)); do press -l -- "${text:i:1}"; done
+}
+
+# to_form: from the title's prompt into the form's first box.
+to_form() {
+  wait_prompt 23
+  keys Space
+  wait_cursor 8,17
+}
+
 # program_pid NAME: the pid of the program NAME that the session's shell
 # runs (this test's own, not one of a test running beside it).
 program_pid() {

@@ -125,7 +125,21 @@ wait_log() {
 # type_text TEXT: one key at a time (the BIOS buffer holds 15 keys, and the
 # editor throws away keys typed ahead of an editing key).
 type_text() { xdotool type --delay 80 -- "$1"; sleep 0.2; }
-key() { xdotool key "$@"; sleep 0.4; }
+# key KEYS: a key (or chord), and a wait until the program took its release,
+# so that an editing key is handled before the next key comes (keys that
+# come together are typed ahead, and the editor drops what is typed ahead
+# of an editing key).
+releases() { local n; n=$(grep -c " up " "$DIR/keys.log" 2>/dev/null); echo "${n:-0}"; }
+key() {
+  local before i
+  before=$(releases)
+  xdotool key "$@"
+  for ((i = 0; i < 50; i++)); do
+    [ "$(releases)" -gt "$before" ] && break
+    sleep 0.1
+  done
+  sleep 0.3
+}
 
 # On a failure the run's folder stays for a look: the last frame, the key log.
 fail() {

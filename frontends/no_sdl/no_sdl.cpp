@@ -1,0 +1,45 @@
+// A build without SDL (cmake -DQVX_SDL=OFF): the terminal alone, silent.
+// The window and the audio device are SDL's, so here the window is never
+// available and says why when asked for, and the audio device never
+// starts (the terminal's bell stands in for the beeps).
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "frontends/audio/audio_output.h"
+#include "frontends/viewer/art_file.h"
+#include "frontends/window/window.h"
+
+namespace {
+
+void SayNoWindow() {
+    std::fprintf(stderr, "qvxapp: this build has no window (it was built without SDL: -DQVX_SDL=OFF)\n");
+}
+
+}  // namespace
+
+bool WindowAvailable() { return false; }
+
+bool WindowStart(const WindowOptions&) {
+    SayNoWindow();
+    return false;
+}
+
+void SetWindowUnmappableKeyHandler(void (*)()) {}
+
+namespace audio {
+
+bool AudioStart() { return false; }
+void AudioStop() {}
+bool AudioLive() { return false; }
+
+}  // namespace audio
+
+namespace viewer {
+
+int ViewArtFiles(const std::vector<std::string>&, const WindowOptions&) {
+    SayNoWindow();
+    return 2;
+}
+
+}  // namespace viewer
