@@ -108,7 +108,8 @@ sanitize: deps
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(abspath tests/lsan.supp) ctest --output-on-failure -j $(JOBS) -L '^(unit|sanitize)$$'
 
 # The fuzz targets (the player, the module-to-source decoder, the source
-# parser, the VGM reader) for FUZZ_SECONDS in all, each on FUZZ_WORKERS
+# parser, the VGM reader, the ANSI reader, the key script, the VGM writer)
+# for FUZZ_SECONDS in all, each on FUZZ_WORKERS
 # processes, under ASan and UBSan (clang). Seeds and kept faults are in
 # fuzz/corpus/ and fuzz/regressions/; new inputs go to $(FUZZ_BUILD)/corpus-new/.
 FUZZ_SECONDS ?= 60
@@ -132,6 +133,8 @@ bench: MORE_PACKAGES = $(BENCH_PACKAGES)
 bench: build
 	@[ -x $(BUILD)/qvx_bench ] || { cmake -S . -B $(BUILD) $(call quietly,$(BUILD)); cmake --build $(BUILD) -j $(JOBS); }
 	$(BUILD)/qvx_bench
+	@if [ -f $(WEB_BUILD)/site/qvxapp-audio.wasm ]; then /usr/bin/python3 bench/web/web_cpu.py $(WEB_BUILD)/site; \
+	else echo "bench: no web build ($(WEB_BUILD)/site): make web for the page's CPU measurement"; fi
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD) $(TERMINAL_BUILD)

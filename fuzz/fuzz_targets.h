@@ -17,8 +17,14 @@ int FuzzSourceParse(const uint8_t* data, size_t size);
 int FuzzVgm(const uint8_t* data, size_t size);
 // qvxapp --view and the page's preview: bytes read as ANSI art and drawn.
 int FuzzAnsi(const uint8_t* data, size_t size);
+// qvxapp --keys: bytes as one SECONDS:KEYS item, parsed and typed.
+int FuzzKeys(const uint8_t* data, size_t size);
+// radtool vgm: bytes as the VGM writer's input, built and read back.
+int FuzzVgmWrite(const uint8_t* data, size_t size);
 
 // Each input's size limit (libFuzzer's -max_len): the module loader's.
 constexpr size_t kFuzzMaxModuleBytes = 65528;
 // The ANSI target's: enough for kMaxRows rows of text with colours.
 constexpr size_t kFuzzMaxArtBytes = 262144;
+// The key script's: up to a thousand keys, each typed on the virtual clock.
+constexpr size_t kFuzzMaxKeyScriptBytes = 1024;

@@ -27,6 +27,8 @@ const Target kTargets[] = {
     {"source_parse", FuzzSourceParse},
     {"vgm", FuzzVgm},
     {"ansi", FuzzAnsi},
+    {"keys", FuzzKeys},
+    {"vgm_write", FuzzVgmWrite},
 };
 
 class FuzzInputs : public testing::TestWithParam<Target> {};

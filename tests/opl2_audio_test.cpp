@@ -259,6 +259,39 @@ TEST(Opl2Live, FollowsAHostClockThatDriftsFromTheDevice) {
     }
 }
 
+// A batch of events that waited before it was sent: its clock, not its
+// oldest event, sets the mapping, so the wait does not go into the
+// latency; the events keep their distances, each ahead of the stream by
+// the lead less its age.
+TEST(Opl2Live, ABatchsClockSetsTheMappingWhateverItsEventsWaited) {
+    struct Case {
+        const char* name;
+        int waitedMs;  // from the key-on's machine time to the batch's clock
+    };
+    const Case cases[] = {{"sent at once", 0}, {"waited 20 ms", 20}, {"waited 45 ms", 45}};
+    const pc::Ticks keyOn = pc::MsToTicks(100);
+    for (const Case& c : cases) {
+        auto lr = std::make_unique<audio::LiveRender>();
+        audio::LiveTiming timing;
+        timing.marginSeconds = 0.005;
+        timing.firstExtraSeconds = 0.040;
+        audio::LiveInit(*lr, pc::kOplSampleRate, 128, timing);
+        const pc::Ticks clock = keyOn + pc::MsToTicks(c.waitedMs);
+        audio::LiveClock(*lr, clock);
+        for (const Write& w : kSineSetup) audio::LivePush(*lr, audio::ChipWriteEvent(keyOn - 1000, w.reg, w.value));
+        audio::LivePush(*lr, audio::ChipWriteEvent(keyOn, kKeyOn.reg, kKeyOn.value));
+        std::vector<float> out(128 * 40);
+        for (size_t at = 0; at < out.size(); at += 128) audio::LiveFill(*lr, out.data() + at, 128);
+        // The clock's moment is heard a quantum, the margin and the extra
+        // after the first fill took it: 2.6 + 5 + 40 ms; the key-on as
+        // long before that as the batch waited.
+        long first = Sounding(out, 0, 0.001f).first;
+        ASSERT_GE(first, 0) << c.name;
+        double expectMs = 2.6 + 5 + 40 - c.waitedMs;
+        EXPECT_NEAR(first * 1000.0 / pc::kOplSampleRate, expectMs, 0.1) << c.name;
+    }
+}
+
 TEST(Opl2Live, AFullQueueDropsInsteadOfWaiting) {
     LiveRun run;
     for (size_t i = 0; i < audio::kEventQueueSize + 10; ++i) run.Push(0, {0xA0, 0x00});

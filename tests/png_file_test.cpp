@@ -196,8 +196,8 @@ TEST(PngFile, AFailedWriteLeavesWhatWasThere) {
     };
     for (const PngCase& c : cases) {
         SCOPED_TRACE(c.name);
-        char pattern[] = "/tmp/qvx-png-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = ::testing::TempDir() + "png-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         Folder f;
         f.dir = pattern;
         f.target = (f.dir / kTarget).string();

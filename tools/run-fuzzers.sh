@@ -6,12 +6,12 @@
 # BUILD/crashes/. The first crash stops the run with a failure.
 set -eu
 BUILD="$1"; SECONDS_TOTAL="$2"; WORKERS="$3"
-# The player gets three sevenths of the time (it plays every input for 20 s
-# of machine time); the source decoder, the source parser, the VGM reader
-# and the ANSI interpreter a seventh each.
-share() { echo $(( $1 * SECONDS_TOTAL / 7 > 0 ? $1 * SECONDS_TOTAL / 7 : 1 )); }
+# The player gets three ninths of the time (it plays every input for 20 s
+# of machine time); the source decoder, the source parser, the VGM reader,
+# the ANSI interpreter, the key script and the VGM writer a ninth each.
+share() { echo $(( $1 * SECONDS_TOTAL / 9 > 0 ? $1 * SECONDS_TOTAL / 9 : 1 )); }
 mkdir -p "$BUILD/crashes"
-for spec in module:3:65528 source_decode:1:65528 source_parse:1:262112 vgm:1:65528 ansi:1:262144; do
+for spec in module:3:65528 source_decode:1:65528 source_parse:1:262112 vgm:1:65528 ansi:1:262144 keys:1:1024 vgm_write:1:65528; do
   target=${spec%%:*}; rest=${spec#*:}; parts=${rest%%:*}; max_len=${rest#*:}
   mkdir -p "$BUILD/corpus-new/$target"
   echo "== fuzz_$target: $(share "$parts") s on $WORKERS workers, inputs up to $max_len bytes"

@@ -35,7 +35,7 @@ constexpr uint8_t kCtrlLetterLast = 26;
 constexpr uint16_t kCtrlSymbolKeys[4] = {host::kUsageBackslash, host::kUsageRightBracket, host::kUsage6,
                                          host::kUsageMinus};
 constexpr uint8_t kFirstCtrlSymbol = 28;
-constexpr int kPasteStart = 200, kPasteEnd = 201;
+constexpr int kPasteStart = 200;  // its end is found by kPasteEndMarker
 constexpr char kPasteEndMarker[] = "\x1b[201~";
 constexpr size_t kPasteEndLength = sizeof kPasteEndMarker - 1;
 // xterm's modifier parameter: 1 + the sum of these.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,14 @@ int ViewArtFiles(const std::vector<std::string>& paths, const WindowOptions& opt
             return kFailed;
         }
         v.arts.push_back(std::move(art));
+    }
+    // Without a display SDL may still find a driver that shows nothing
+    // anywhere (and then the viewer would wait for keys that never come),
+    // unless one is asked for by name.
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (!WindowAvailable() && !(driver && *driver)) {
+        std::fprintf(stderr, "qvxapp: cannot open a window: no display (DISPLAY or WAYLAND_DISPLAY)\n");
+        return kFailed;
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "qvxapp: cannot open a window: %s\n", SDL_GetError());

@@ -35,6 +35,23 @@ target_link_options(qvxapp_web PRIVATE
   --js-library ${WEB_DIR}/library_qvx.js)
 set_property(TARGET qvxapp_web APPEND PROPERTY LINK_DEPENDS ${WEB_DIR}/library_qvx.js)
 
+# The sound in the audio worklet: the sound library's live renderer alone,
+# a standalone WebAssembly module (no JavaScript glue: the worklet
+# instantiates it itself) whose memory never grows, so the worklet's views
+# of it stay valid.
+add_executable(qvxapp_audio ${WEB_DIR}/worklet/sound_worklet.cpp)
+target_link_libraries(qvxapp_audio PRIVATE qvx_sound)
+target_compile_options(qvxapp_audio PRIVATE ${QVX_CONVERSION_WARNINGS})
+set_target_properties(qvxapp_audio PROPERTIES
+  OUTPUT_NAME qvxapp-audio
+  SUFFIX .wasm
+  RUNTIME_OUTPUT_DIRECTORY ${SITE_DIR})
+target_link_options(qvxapp_audio PRIVATE
+  -sSTANDALONE_WASM --no-entry
+  -sINITIAL_MEMORY=4194304 -sTOTAL_STACK=65536
+  -sFILESYSTEM=0
+  "-sEXPORTED_FUNCTIONS=['_qvx_worklet_start','_qvx_worklet_batch','_qvx_worklet_take','_qvx_worklet_render','_qvx_worklet_stream_sample','_qvx_worklet_offset','_qvx_worklet_warm_up']")
+
 # The page's own files, and the module.
 set(SITE_COPIES)
 foreach(f ${WEB_PAGE_FILES})
@@ -50,5 +67,5 @@ if(EXISTS ${QVX_SONG})
     DEPENDS ${QVX_SONG})
   list(APPEND SITE_COPIES ${SITE_DIR}/zedov.RAD)
 endif()
-add_custom_target(site ALL DEPENDS ${SITE_COPIES} qvxapp_web)
+add_custom_target(site ALL DEPENDS ${SITE_COPIES} qvxapp_web qvxapp_audio)
 include(${WEB_DIR}/ansi/ansi.cmake)

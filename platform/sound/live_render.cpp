@@ -44,6 +44,13 @@ void TakeQueued(LiveRender& lr) {
     lr.pendingHead = 0;
     SoundEvent e;
     while (lr.pending.size() < lr.pending.capacity() && QueuePop(lr.queue, e)) {
+        if (e.kind == SoundEventKind::Clock) {
+            // The machine's clock when the batch behind it left: the mapping
+            // is set by when that moment reaches the stream, not by how long
+            // its first event waited for the batch.
+            if (!lr.synced) Sync(lr, e.time);
+            continue;
+        }
         if (!lr.synced) Sync(lr, e.time);
         int64_t lead = LeadOf(lr, e.time);
         if (lead < -Samples(kResyncSeconds) || lead > Samples(kResyncSeconds)) {
@@ -135,6 +142,8 @@ void LiveInit(LiveRender& lr, double deviceRate, size_t frames, const LiveTiming
 }
 
 void LivePush(LiveRender& lr, const SoundEvent& e) { QueuePush(lr.queue, e); }
+
+void LiveClock(LiveRender& lr, pc::Ticks machineNow) { QueuePush(lr.queue, ClockEvent(machineNow)); }
 
 SoundTarget LiveTarget(LiveRender& lr) {
     return SoundTarget{[](void* to, const SoundEvent& e) { LivePush(*static_cast<LiveRender*>(to), e); }, &lr};

@@ -68,6 +68,12 @@ struct LiveTiming {
 void LiveInit(LiveRender& lr, double deviceRate, size_t frames, const LiveTiming& timing = LiveTiming{});
 // Main thread: queue an event stamped with machine time.
 void LivePush(LiveRender& lr, const SoundEvent& e);
+// The machine's clock now, ahead of the events made before it: where
+// events come in batches that wait a while to be sent, the first one's
+// age would otherwise go into the mapping (and the latency). The mapping
+// is then set when the first clock is taken in: that moment is heard the
+// period, the margin and the first extra later.
+void LiveClock(LiveRender& lr, pc::Ticks machineNow);
 // `lr` as the target of AttachSound: every chip and speaker event is
 // pushed to its queue.
 SoundTarget LiveTarget(LiveRender& lr);

@@ -31,6 +31,8 @@ void SoundApply(SoundState& s, const SoundEvent& e) {
         case SoundEventKind::SpeakerOff:
             s.speaker.on = false;
             break;
+        case SoundEventKind::Clock:
+            break;
     }
 }
 

@@ -15,7 +15,10 @@
 
 namespace audio {
 
-enum class SoundEventKind : uint8_t { ChipWrite, SpeakerOn, SpeakerOff };
+// Clock: no sound; the machine's clock read `time` when the event went
+// out, for a renderer that maps machine time onto its stream by when the
+// events reach it (LiveClock).
+enum class SoundEventKind : uint8_t { ChipWrite, SpeakerOn, SpeakerOff, Clock };
 
 struct SoundEvent {
     pc::Ticks time;  // stream time
@@ -40,6 +43,7 @@ struct SoundState {
 constexpr SoundEvent ChipWriteEvent(pc::Ticks time, uint8_t reg, uint8_t value) {
     return SoundEvent{time, SoundEventKind::ChipWrite, reg, value, 0};
 }
+constexpr SoundEvent ClockEvent(pc::Ticks now) { return SoundEvent{now, SoundEventKind::Clock, 0, 0, 0}; }
 constexpr SoundEvent SpeakerEvent(pc::Ticks time, bool on, uint16_t divisor) {
     return SoundEvent{time, on ? SoundEventKind::SpeakerOn : SoundEventKind::SpeakerOff, 0, 0, divisor};
 }

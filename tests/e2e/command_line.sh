@@ -87,4 +87,17 @@ expect 1 "" "^radtool build: cannot open $TMP/missing: No such file or directory
 expect 1 "" "^radtool render: cannot create $TMP/none/c.wav: No such file or directory\$" "$R" render "$SONG" -o "$TMP/none/c.wav" --seconds 1
 expect 1 "" "^radtool vgm: cannot create $TMP/none/c.vgm: No such file or directory\$" "$R" vgm "$SONG" -o "$TMP/none/c.vgm" --seconds 1
 expect 1 "" "^radtool build: $TMP is a directory\$" "$R" build "$SRC/music/songs/zedov.radsrc" -o "$TMP"
+# A picture that cannot be written: exit 1 with the reason, and what was at
+# the path stays (a device node is written in place, never removed; an
+# older picture is kept whole when the new one does not fit).
+if mknod "$TMP/full" c 1 7 2>/dev/null && : > "$TMP/full" 2>/dev/null; then
+  expect 1 "" "^qvxapp: cannot write $TMP/full: No space left on device\$" "$Q" --screenshot-at 0.5 "$TMP/full"
+  [ -c "$TMP/full" ] || fail "the failed picture write removed the device node"
+fi
+printf 'an older picture' > "$TMP/old.png"
+expect 1 "" "^qvxapp: cannot write $TMP/old.png: File too large\$" \
+  bash -c 'ulimit -f 1; exec "$0" --screenshot-at 0.5 "$1"' "$Q" "$TMP/old.png"
+[ "$(cat "$TMP/old.png")" = "an older picture" ] || fail "the failed picture write lost the older picture"
+[ -z "$(ls -A "$TMP" | grep '^\.old')" ] || fail "a temporary picture was left behind"
+
 echo "PASS"

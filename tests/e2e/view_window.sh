@@ -1,5 +1,6 @@
 #!/bin/bash
-# qvxapp --view: a fixture's PNG equals its golden picture; in a window
+# qvxapp --view: a fixture's PNG equals its golden picture; a missing file,
+# two files for one PNG and no display are refused; in a window
 # under Xvfb the art shows a screenful at a time and scrolls by the keys
 # (Down, Page Down, End, Home), Right goes on to the next file, and Esc
 # ends with exit code 0. Each screen the window shows is checked against
@@ -15,6 +16,10 @@ DIR=$(mktemp -d); REF="$DIR/ref"; mkdir "$REF"
 "$BUILD/pngdiff" "$SRC/tests/golden/wren.png" "$DIR/wren.png" >&2 || fail "wren.ans differs from its golden picture"
 code=0; "$BUILD/qvxapp" --view "$DIR/missing.ans" --screenshot-at 0 "$DIR/x.png" 2> "$DIR/err" || code=$?
 [ "$code" = 1 ] && grep -q "cannot open .*missing.ans" "$DIR/err" || fail "a missing file: exit code $code"
+code=0; "$BUILD/qvxapp" --view "$ART/wren.ans" "$ART/ice.ans" --screenshot-at 0 "$DIR/x.png" 2> "$DIR/err" || code=$?
+[ "$code" = 2 ] && grep -q "takes one FILE" "$DIR/err" || fail "two files for one PNG: exit code $code"
+code=0; env -u DISPLAY -u WAYLAND_DISPLAY "$BUILD/qvxapp" --view "$ART/wren.ans" < /dev/null 2> "$DIR/err" || code=$?
+[ "$code" = 1 ] && grep -q "cannot open a window" "$DIR/err" || fail "no display: exit code $code"
 
 # The references: the tower (61 rows) at the tops 0, 1, 25 and 36 (its
 # last screenful); the wren (24 rows) with the black row below, in both

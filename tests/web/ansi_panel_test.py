@@ -9,7 +9,7 @@ the application file byte for byte as the native program writes it for
 the same answers, and the three files byte for byte under their own names,
 the one outside ASCII with the zip's UTF-8 flag. Then files that are no
 art: the first is replaced by a PNG, the second removed and 50 MB of
-random bytes added; both show as far as they go (the random bytes cut at
+random bytes dropped on the panel; both show as far as they go (the random bytes cut at
 2,000 rows) and the next zip holds them as chosen."""
 import base64
 import os
@@ -43,6 +43,15 @@ def set_files(web, selector, paths):
     if not node:
         P.fail("no %s on the page" % selector)
     web.browser.send("DOM.setFileInputFiles", files=paths, nodeId=node)
+
+
+def drop_files(web, paths):
+    """Drags the files from outside the page and drops them on the panel."""
+    box = web.eval("(() => { const p = document.getElementById('ansi-panel'); p.scrollIntoView();"
+                   " const r = p.getBoundingClientRect(); return [r.x + r.width / 2, r.y + 10]; })()")
+    data = {"items": [], "files": paths, "dragOperationsMask": 1}  # copy
+    for kind in ("dragEnter", "dragOver", "drop"):
+        web.browser.send("Input.dispatchDragEvent", type=kind, x=box[0], y=box[1], data=data)
 
 
 def note(web):
@@ -189,7 +198,7 @@ def main(build, site):
         if [c[0] for c in captions(web)] != ["title.png", ARTS[2][0]] or "2 of the 3" not in note(web):
             P.fail("after the removal: %r, %r" % (captions(web), note(web)))
         started = time.time()
-        set_files(web, "#ansi-files", [noise])
+        drop_files(web, [noise])
         wait_shown(web, 5)
         last = captions(web)[-1]
         rows = web.eval("document.querySelectorAll('.ansi-view canvas')[2].height") // 16

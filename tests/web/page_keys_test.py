@@ -3,23 +3,16 @@ takes a key press with no click (the keys have the focus from the load); Tab
 is the program's key, refused with one beep and the focus staying; F6 moves
 the focus from the program to the page's buttons and back; the screen's text
 in the page is the program's text memory, a row each, and "select all, copy"
-gives it."""
+gives it; the field being typed is announced politely (its label and
+answer)."""
 import os
-import shutil
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import page as P  # noqa: E402
 
 BEEP_SECONDS = 3
-
-
-def scratch_in(build, name):
-    base = os.path.join(build, "test-scratch")
-    os.makedirs(base, exist_ok=True)
-    return tempfile.mkdtemp(prefix=name + "-", dir=base)
 
 
 def focused(web):
@@ -61,7 +54,7 @@ def check_screen_text(web, what):
 
 
 def main(build, site):
-    scratch = scratch_in(build, "web-keys")
+    scratch = P.scratch_folder("web-keys")
     web = P.Page(site, scratch, "?test-record-audio")
     try:
         if focused(web) != "keysink":
@@ -98,6 +91,10 @@ def main(build, site):
         web.type_text("c")
         web.browser.wait("qvxTest.screenText().includes('Handle: abc ')", 5, "abc in the Handle box")
         check_screen_text(web, "the form with an answer")
+        web.browser.wait("document.getElementById('field').textContent === 'Handle: abc'", 5,
+                         "the field announced")
+        if web.eval("document.getElementById('field').getAttribute('aria-live')") != "polite":
+            P.fail("the field is not announced politely")
         if "zz" in handle_row(web):
             P.fail("keys typed on the page's buttons reached the program: %r" % handle_row(web))
 
@@ -117,7 +114,6 @@ def main(build, site):
             P.fail("the canvas has no label")
     finally:
         web.close()
-    shutil.rmtree(scratch, ignore_errors=True)
     print("PASS: started by a key; Tab refused with one beep; F6 out and back; the screen's text")
 
 

@@ -1,5 +1,5 @@
 """Without zedov.RAD beside the page the run is silent and goes to its end
-as natively: every sample handed to the browser is zero, the application
+as natively: every sample the page's audio worklet played is zero, the application
 file is offered, exit code 0. The page's run-again button then starts a
 new run from the title, and the first run's download link stays."""
 import os
@@ -8,6 +8,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import audio_record  # noqa: E402
 import page as P  # noqa: E402
 
 QUICK_FORM = [("key", "Enter")] * 12
@@ -17,7 +18,7 @@ def main(build, site):
     scratch = P.scratch_folder("web-silent")
     folder = os.path.join(scratch, "site")
     shutil.copytree(site, folder, ignore=shutil.ignore_patterns("zedov.RAD"))
-    web = P.Page(folder, scratch, "?test-record-audio")
+    web = P.Page(folder, scratch, before_load=audio_record.prepare)
     try:
         web.start()
         P.to_form(web)
@@ -26,11 +27,12 @@ def main(build, site):
         ended = web.wait_ended(15)
         if ended["code"] != 0:
             P.fail("the silent run ended with %r" % ended)
-        blocks = web.eval("qvxTest.audioBlocks.length")
-        loud = web.eval("qvxTest.audioBlocks.reduce((n, b) => n + b.filter(v => v !== 0).length, 0)")
-        chip_writes = web.eval("qvxTest.recorded(0).length / 5")
-        print("%d blocks, %d samples not zero, %d chip writes" % (blocks, loud, chip_writes))
-        if blocks == 0:
+        rec = audio_record.Recording(web)
+        if rec.pcm is None:
+            P.fail("a sample the worklet played is no whole 16-bit value")
+        loud = sum(1 for v in rec.samples() if v != 0)
+        print("%d quanta, %d samples not zero, %d chip and speaker events" % (len(rec.quanta), loud, len(rec.events)))
+        if not rec.quanta:
             P.fail("no sound was played at all")
         if loud != 0:
             P.fail("%d samples were not silence" % loud)

@@ -10,8 +10,8 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import page as P  # noqa: E402
 
-SITE_FILES = {"index.html", "qvxapp-page.js", "qvxapp-audio.js", "qvxapp.js", "qvxapp.wasm", "zedov.RAD",
-              "qvxapp-ansi.js", "qvxansi.js", "qvxansi.wasm", "fflate.js"}
+SITE_FILES = {"index.html", "qvxapp-page.js", "qvxapp-sound.js", "qvxapp-audio.js", "qvxapp-audio.wasm", "qvxapp.js",
+              "qvxapp.wasm", "zedov.RAD", "qvxapp-ansi.js", "qvxansi.js", "qvxansi.wasm", "fflate.js"}
 SITE_LIMIT = 1_500_000
 START_SCREEN_LIMIT_MS = 1000
 IDLE_SECONDS = 6

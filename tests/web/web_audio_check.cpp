@@ -1,17 +1,21 @@
 // Checks what the page played against our own rendering: given the page's
-// recording (its sound events with their machine times, the times its timer
-// was programmed, and every block it handed to the browser with the block's
-// place in the stream, the events taken before it and the stream's mapping
-// from machine time before and after it), it checks that
+// recording (its sound events with their machine times, and every block its
+// audio worklet played with the block's place in the stream, the events
+// taken before it and the stream's mapping from machine time before and
+// after it), it checks that
 //   1. the blocks are, sample for sample, the offline renderer's samples of
 //      the page's events, each at the stream time its block's mapping gave
 //      it; the mapping's moves (the live renderer following late events or
 //      the device's clock) are shown and stay within a few milliseconds;
-//   2. the page's events from the player's timer start on are those of the
-//      module played by the program's player on the virtual clock, at the
-//      same distances from that start to within the fraction of a PIT clock
-//      that the bus's timing carries (the tempo is exact), and the set-up
-//      writes before it the same.
+//   2. every event of the music reached the renderer before its sample was
+//      due (the set-up writes before the music go to a silent chip: one
+//      taken late takes effect at once, in the renderer as in the offline
+//      render, and is no sound out of place);
+//   3. the page's events are those of the module played by the program's
+//      player on the virtual clock: the player's set-up writes, and after
+//      them the music's, each at the same distance from the first of them
+//      to within the fraction of a PIT clock that the bus's timing carries
+//      (the tempo is exact).
 // Together: the page played what `radtool render` of the module renders,
 // up to where the host's clock put the start.
 //
@@ -49,7 +53,6 @@ struct TimerWrite {
 
 struct Recording {
     std::vector<audio::SoundEvent> events;
-    std::vector<TimerWrite> timerWrites;
     std::vector<Block> blocks;
     size_t blockSize = 0;
     std::vector<int16_t> samples;
@@ -66,12 +69,6 @@ bool ReadRecording(const char* text, const char* samples, Recording& r) {
         r.events.push_back(audio::SoundEvent{static_cast<pc::Ticks>(t), static_cast<audio::SoundEventKind>(kind),
                                              static_cast<uint8_t>(reg), static_cast<uint8_t>(value),
                                              static_cast<uint16_t>(divisor)});
-    }
-    if (!(in >> word >> n) || word != "timer") return false;
-    for (size_t i = 0; i < n; ++i) {
-        double t, e;
-        if (!(in >> t >> e)) return false;
-        r.timerWrites.push_back(TimerWrite{static_cast<pc::Ticks>(t), static_cast<size_t>(e)});
     }
     if (!(in >> word >> n >> r.blockSize) || word != "blocks") return false;
     for (size_t i = 0; i < n; ++i) {
@@ -132,11 +129,11 @@ int main(int argc, char** argv) {
     Recording page;
     if (!ReadRecording(argv[2], argv[3], page)) return Fail("cannot read the recording");
     if (page.events.empty() || page.blocks.empty()) return Fail("nothing recorded");
-    if (page.timerWrites.size() < 2) return Fail("the page's timer was not programmed");
 
     // 1. Each event at the stream time the mapping gave it when the block
     // after it took it in: the first block that took any set the mapping.
     std::vector<pc::Ticks> streamTimes(page.events.size(), 0);
+    std::vector<int64_t> leads(page.events.size(), 0);  // samples ahead of the block that took it
     size_t taken = 0, moves = 0;
     int64_t moved = 0;
     bool synced = false;
@@ -147,7 +144,10 @@ int main(int argc, char** argv) {
         size_t upTo = std::min(b.eventsBefore, page.events.size());
         int64_t offset = synced ? b.offsetBefore : b.offsetAfter;
         if (upTo > taken) synced = true;
-        for (; taken < upTo; ++taken) streamTimes[taken] = static_cast<pc::Ticks>(static_cast<int64_t>(page.events[taken].time) + offset);
+        for (; taken < upTo; ++taken) {
+            streamTimes[taken] = static_cast<pc::Ticks>(static_cast<int64_t>(page.events[taken].time) + offset);
+            leads[taken] = static_cast<int64_t>(audio::SampleOf(streamTimes[taken])) - b.start;
+        }
         if (synced && b.offsetAfter != offset) {
             std::printf("block %zu (%.2f s): the mapping moved %+.2f ms\n", k,
                         static_cast<double>(b.start) / pc::kOplSampleRate,
@@ -196,47 +196,70 @@ int main(int argc, char** argv) {
     if (moved > static_cast<int64_t>(kMostMovedMs * pc::kPitHz / 1000) || moved < 0)
         return Fail("the stream's mapping moved too far: the tempo was not kept");
 
-    // 2. The page's events against the virtual clock's, from the timer's start.
-    const TimerWrite pageStart = page.timerWrites.back();
-    // To the middle between two of the player's 50 Hz ticks, before the
-    // page's last write, so that no write sits on the boundary.
-    constexpr pc::Ticks kTick = pc::kPitHz / 50;
-    pc::Ticks recorded = page.events.back().time - pageStart.time;
-    if (recorded < 2 * kTick) return Fail("too little music recorded");
-    pc::Ticks span = (recorded / kTick - 1) * kTick + kTick / 2;
-    if (!PlayVirtual(argv[1], span)) return 1;
+    // 2. The page's events against the virtual clock's. The program's first
+    // sound is the player's set-up, as the session's; the music's writes
+    // follow, and both are measured from the first of them.
+    constexpr pc::Ticks kTick = pc::kPitHz / 50;  // the player's 50 Hz tick
+    pc::Ticks recordedSpan = page.events.back().time - page.events.front().time;
+    if (!PlayVirtual(argv[1], recordedSpan + 10 * kTick)) return 1;
     if (heard.timerWrites.size() < 2) return Fail("the virtual session did not program the timer");
     // The player's rate took effect at the last count byte it wrote.
     const TimerWrite virtualStart = heard.timerWrites.back();
-    std::printf("timer programmed at %.1f ms in the page, %.1f ms on the virtual clock (%zu and %zu writes)\n",
-                static_cast<double>(pageStart.time) * 1000.0 / pc::kPitHz,
-                static_cast<double>(virtualStart.time) * 1000.0 / pc::kPitHz, page.timerWrites.size(),
-                heard.timerWrites.size());
+    const size_t setUp = virtualStart.eventsBefore;
+    if (setUp >= heard.events.size()) return Fail("the virtual session played no music");
+    if (page.events.size() <= setUp + 1) return Fail("too little music recorded");
+    const pc::Ticks pageMusic = page.events[setUp].time, virtualMusic = heard.events[setUp].time;
+    // To the middle between two ticks before the page's last write, so that
+    // no write sits on the boundary.
+    pc::Ticks recorded = page.events.back().time - pageMusic;
+    if (recorded < 2 * kTick) return Fail("too little music recorded");
+    pc::Ticks span = (recorded / kTick - 1) * kTick + kTick / 2;
+    std::printf("timer programmed at %.1f ms on the virtual clock, its music from %.1f ms; the page's from %.1f ms\n",
+                static_cast<double>(virtualStart.time) * 1000.0 / pc::kPitHz,
+                static_cast<double>(virtualMusic) * 1000.0 / pc::kPitHz,
+                static_cast<double>(pageMusic) * 1000.0 / pc::kPitHz);
     struct Relative {
         int64_t time;
         audio::SoundEventKind kind;
         uint8_t reg, value;
         bool operator==(const Relative&) const = default;
     };
-    // Before: the writes made before the timer's rate was set, in order;
-    // after: each write's distance from that moment.
-    auto split = [](const std::vector<audio::SoundEvent>& events, TimerWrite start, pc::Ticks length,
-                    std::vector<std::pair<uint8_t, uint8_t>>& before, std::vector<Relative>& after) {
+    // Before: the set-up writes, in order; after: each music write's
+    // distance from the first.
+    auto split = [setUp](const std::vector<audio::SoundEvent>& events, pc::Ticks length,
+                         std::vector<std::pair<uint8_t, uint8_t>>& before, std::vector<Relative>& after) {
+        pc::Ticks start = events[setUp].time;
         for (size_t i = 0; i < events.size(); ++i) {
             const audio::SoundEvent& e = events[i];
-            if (i < start.eventsBefore) {
+            if (i < setUp) {
                 before.push_back({e.reg, e.value});
-            } else if (e.time < start.time + length) {
-                after.push_back({static_cast<int64_t>(e.time - start.time), e.kind, e.reg, e.value});
+            } else if (e.time < start + length) {
+                after.push_back({static_cast<int64_t>(e.time - start), e.kind, e.reg, e.value});
             }
         }
     };
     std::vector<std::pair<uint8_t, uint8_t>> pageBefore, virtualBefore;
     std::vector<Relative> pageAfter, virtualAfter;
-    split(page.events, pageStart, span, pageBefore, pageAfter);
-    split(heard.events, virtualStart, span, virtualBefore, virtualAfter);
-    std::printf("events: %zu before the timer's start, %zu in %.2f s after it\n", pageBefore.size(), pageAfter.size(),
+    split(page.events, span, pageBefore, pageAfter);
+    split(heard.events, span, virtualBefore, virtualAfter);
+    std::printf("events: %zu of the set-up, %zu in %.2f s of music\n", pageBefore.size(), pageAfter.size(),
                 static_cast<double>(span) / pc::kPitHz);
+    size_t late = 0, lateSetUp = 0;
+    int64_t worst = 0;
+    for (size_t i = 0; i < taken; ++i) {
+        if (leads[i] >= 0) continue;
+        if (i < setUp) {
+            ++lateSetUp;
+            continue;
+        }
+        if (late++ == 0) std::fprintf(stderr, "music event %zu (at %.1f ms) came %lld samples late\n", i,
+                                      static_cast<double>(page.events[i].time) * 1000.0 / pc::kPitHz,
+                                      static_cast<long long>(-leads[i]));
+        worst = std::min(worst, leads[i]);
+    }
+    std::printf("events taken after their sample was due: %zu of the music (the worst %.1f ms), %zu of the set-up\n",
+                late, static_cast<double>(-worst) * 1000.0 / pc::kOplSampleRate, lateSetUp);
+    if (late > 0) return Fail("music events reached the renderer after their sample was due");
     if (pageBefore != virtualBefore) {
         size_t i = 0;
         while (i < pageBefore.size() && i < virtualBefore.size() && pageBefore[i] == virtualBefore[i]) ++i;
@@ -249,24 +272,31 @@ int main(int argc, char** argv) {
         return Fail("the music's writes differ in number");
     }
     // A port access costs a fraction of a PIT clock, and the fraction left
-    // over when the timer is set depends on every access the program made
-    // before (the page runs the whole program, the session only the
-    // player): a write may land one PIT clock (0.84 us) off, never more.
+    // over at a tick depends on every access the program made before (the
+    // page runs the whole program, polling ports between the ticks; the
+    // session only the player): each write lands at its tick's time plus
+    // the bus time since, rounded down from a fraction of its own, so it is
+    // within one PIT clock (0.84 us) of the session's write once both are
+    // put on a common time origin, never more. The recording does not say
+    // when the page's timer was programmed, so the origin is the one that
+    // fits (the writes' distances spread over at most three clocks).
     size_t offByOne = 0;
+    int64_t lo = 0, hi = 0;
     for (size_t i = 0; i < pageAfter.size(); ++i) {
         Relative p = pageAfter[i], v = virtualAfter[i];
         int64_t apart = p.time - v.time;
-        if (apart == 1 || apart == -1) {
-            ++offByOne;
-            p.time = v.time;
-        }
-        if (!(p == v)) {
+        lo = i == 0 ? apart : std::min(lo, apart);
+        hi = i == 0 ? apart : std::max(hi, apart);
+        p.time = v.time;
+        if (!(p == v) || hi - lo > 2) {
             std::fprintf(stderr, "write %zu: page at %lld reg %02X=%02X, virtual at %lld reg %02X=%02X\n", i,
                          static_cast<long long>(pageAfter[i].time), pageAfter[i].reg, pageAfter[i].value,
                          static_cast<long long>(virtualAfter[i].time), virtualAfter[i].reg, virtualAfter[i].value);
             return Fail("the music's writes differ from the virtual session's");
         }
     }
+    int64_t origin = hi - lo == 2 ? lo + 1 : lo;
+    for (size_t i = 0; i < pageAfter.size(); ++i) offByOne += pageAfter[i].time - virtualAfter[i].time != origin;
     std::printf("music writes: all at the virtual session's times, %zu of them one PIT clock off\n", offByOne);
     std::printf("PASS\n");
     return 0;

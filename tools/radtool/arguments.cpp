@@ -39,6 +39,14 @@ CLI::Validator WholeNumberFrom(int min, int max) {
         "", "WholeNumberFrom");
 }
 
+int RefuseOutputOverInput(const CLI::App& app, const std::string& input, const std::string& output) {
+    struct stat in {}, out {};
+    if (stat(input.c_str(), &in) != 0 || stat(output.c_str(), &out) != 0) return cli::kGoOn;
+    if (in.st_dev != out.st_dev || in.st_ino != out.st_ino) return cli::kGoOn;
+    return cli::UsageError(app, "the output " + output + " is the input file " + input +
+                                    " itself; write to another file");
+}
+
 bool ReadInputFile(const std::string& path, size_t limit, std::vector<uint8_t>& bytes, size_t& fileSize,
                    std::string& error) {
     bytes.clear();

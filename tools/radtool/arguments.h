@@ -13,6 +13,11 @@ CLI::Validator NumberUpTo(double max, double min = 0);
 // A whole number from `min` to `max`.
 CLI::Validator WholeNumberFrom(int min, int max);
 
+// cli::kGoOn unless `output` names the file `input` is (by device and
+// inode: the same path, a link, another name of it); then the usage error
+// that says so, and nothing has been read or written.
+int RefuseOutputOverInput(const CLI::App& app, const std::string& input, const std::string& output);
+
 // Reads at most `limit` bytes of `path` into `bytes`; `fileSize` is the
 // whole file's. False, with the reason in `error`, when it cannot be read.
 bool ReadInputFile(const std::string& path, size_t limit, std::vector<uint8_t>& bytes, size_t& fileSize,

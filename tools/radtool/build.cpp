@@ -22,6 +22,7 @@ int CmdBuild(int argc, char** argv) {
     app.add_option("SOURCE", in, "the module source text")->required();
     app.add_option("-o,--output", out, "the RAD module to write")->required()->type_name("MODULE");
     if (int code = cli::ParseArguments(app, argc, argv); code != cli::kGoOn) return code;
+    if (int code = RefuseOutputOverInput(app, in, out); code != cli::kGoOn) return code;
     std::vector<uint8_t> source;
     std::string error;
     if (!ReadInputFile(in, kMaxSourceBytes, source, error)) {

@@ -31,5 +31,6 @@ int ParseRenderArgs(int argc, char** argv, RenderArgs& a) {
     app.add_option("--rate", a.rate, "the WAV file's sample rate (default: the chip's own, 49,716 Hz)")
         ->check(NumberUpTo(kMaxRate, kMinRate))
         ->type_name("HZ");
-    return cli::ParseArguments(app, argc, argv);
+    if (int code = cli::ParseArguments(app, argc, argv); code != cli::kGoOn) return code;
+    return RefuseOutputOverInput(app, a.input, a.output);
 }

@@ -46,6 +46,7 @@ int CmdVgm(int argc, char** argv) {
         ->check(NumberUpTo(kMaxSeconds))
         ->type_name("N");
     if (int code = cli::ParseArguments(app, argc, argv); code != cli::kGoOn) return code;
+    if (int code = RefuseOutputOverInput(app, input, output); code != cli::kGoOn) return code;
 
     VgmExport e;
     recording = &e.writes;

@@ -1,70 +1,52 @@
-// The audio worklet: plays the blocks the page renders, asking for the next
-// one whenever fewer than the wanted number are queued. A block that is not
-// there in time is heard as silence (and counted); the stream then simply
-// resumes, and the renderer places later events accordingly.
+// The audio worklet: the sound library's renderer (qvxapp-audio.wasm, whose
+// bytes the page hands over) runs here, on the browser's audio thread, and
+// makes every render quantum's samples when the output asks for them. The
+// page only posts the machine's time-stamped chip and speaker events, in
+// batches; nothing here waits for the page.
 'use strict';
-const REPORT_EVERY = 16;  // blocks between reports of the stream's place
 
 class QvxPlayer extends AudioWorkletProcessor {
   constructor(options) {
     super();
-    const o = options.processorOptions;
-    this.blockSize = o.block;
-    this.wanted = o.queued * o.block;
-    this.blocks = [];
-    this.offset = 0;      // into blocks[0]
-    this.queued = 0;      // samples in blocks
-    this.asked = 0;       // samples asked for, not yet come
-    this.started = false; // the first block came
-    this.underruns = 0;
-    this.starts = [];     // stream sample of each queued block, -1 for none
-    this.begun = 0;       // blocks begun, for the occasional report
-    this.port.onmessage = (e) => {
-      this.blocks.push(e.data.samples);
-      this.starts.push(e.data.start);
-      this.queued += e.data.samples.length;
-      this.asked -= this.blockSize;
-      this.started = true;
-    };
-    this.ask();
+    const module = new WebAssembly.Module(options.processorOptions.wasm);
+    // The module asks only for the C library's exit, which never happens.
+    const imports = {};
+    for (const wanted of WebAssembly.Module.imports(module)) {
+      if (!imports[wanted.module]) imports[wanted.module] = {};
+      imports[wanted.module][wanted.name] = () => 0;
+    }
+    this.sound = new WebAssembly.Instance(module, imports).exports;
+    if (this.sound._initialize) this.sound._initialize();
+    this.sound.qvx_worklet_warm_up();
+    this.memory = this.sound.memory.buffer;  // never grows
+    this.batch = new Float64Array(this.memory, this.sound.qvx_worklet_batch());
+    this.out = null;      // the renderer's output, as a view
+    this.running = false; // a run is on: else silence
+    this.port.onmessage = (e) => this.message(e.data);
   }
 
-  ask() {
-    while (this.queued + this.asked < this.wanted) {
-      // What stands between the block asked for and the output.
-      this.port.postMessage({ more: this.queued + this.asked });
-      this.asked += this.blockSize;
+  message(m) {
+    if (m.events) {
+      const n = Math.min(m.events.length, this.batch.length);
+      this.batch.set(m.events.subarray(0, n));
+      // The next quantum begins at currentFrame.
+      this.sound.qvx_worklet_take(n / 2, m.heardAt >= 0 ? (m.heardAt - currentFrame) / sampleRate : -1);
+    } else if (m.start) {
+      this.sound.qvx_worklet_start(sampleRate, m.frames);
+      this.running = true;
+    } else if (m.stop) {
+      this.running = false;
     }
   }
 
   process(inputs, outputs) {
     const out = outputs[0][0];
-    let i = 0;
-    while (i < out.length && this.blocks.length > 0) {
-      const b = this.blocks[0];
-      if (this.offset === 0 && this.starts[0] >= 0 && this.begun++ % REPORT_EVERY === 0) {
-        // Which stream sample goes out at which frame of the context.
-        this.port.postMessage({ played: this.starts[0], frame: currentFrame + i });
-      }
-      const n = Math.min(out.length - i, b.length - this.offset);
-      out.set(b.subarray(this.offset, this.offset + n), i);
-      i += n;
-      this.offset += n;
-      this.queued -= n;
-      if (this.offset === b.length) {
-        this.blocks.shift();
-        this.starts.shift();
-        this.offset = 0;
-      }
+    if (!this.running) return true;  // the output starts as silence
+    const at = this.sound.qvx_worklet_render(out.length);
+    if (!this.out || this.out.byteOffset !== at || this.out.length !== out.length) {
+      this.out = new Float32Array(this.memory, at, out.length);
     }
-    if (i < out.length) {
-      out.fill(0, i);
-      if (this.started) {
-        ++this.underruns;
-        this.port.postMessage({ underruns: this.underruns });
-      }
-    }
-    this.ask();
+    out.set(this.out);
     return true;
   }
 }

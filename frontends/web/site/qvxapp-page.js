@@ -1,17 +1,14 @@
 // The page around the program: the start screen, the picture and its layout
 // on any device, keys (a physical keyboard, the device's own keyboard and
 // input methods, the on-screen PC keys, paste), the screen as text for
-// screen readers, sound, the application file's download, the end of a run
-// and running again.
+// screen readers, the application file's download, the end of a run and
+// running again. The sound is qvxapp-sound.js's.
 'use strict';
 (function () {
   const WIDTH = 720, HEIGHT = 400;      // the VGA's text-mode picture
   const ROWS = 25;                      // text rows of the VGA's text mode
   const COLUMNS = 80;
   const ASPECT = 4 / 3;                 // the monitor it was made for
-  const CHIP_RATE = 3579545 / 72;       // the OPL2's own sample rate
-  const BLOCK = 256;                    // samples the worklet asks for at a time
-  const QUEUED_BLOCKS = 6;              // blocks the worklet keeps ahead
   const RUN_FOLDER = '/qvx';            // the program's current folder
   const MODULE_FILE = 'zedov.RAD';
   const KEY_SHIFT = 1, KEY_CTRL = 2, KEY_ALT = 4, KEY_NUM_LOCK = 8;   // as in web_host.cpp
@@ -55,6 +52,7 @@
   const stage = document.getElementById('stage');
   const screenbox = document.getElementById('screenbox');
   const panel = document.getElementById('panel');
+  const bar = document.getElementById('bar');
   const pcKeys = document.getElementById('pckeys');
   const showKeys = document.getElementById('showkeys');
   const hint = document.getElementById('hint');
@@ -72,9 +70,7 @@
 
   let instance = null;   // the running program's module instance
   let phase = 'loading'; // loading, start, starting, running, ended
-  let audioContext = null, player = null;
   let moduleBytes = null;
-  let audioReady = Promise.resolve(false);
 
   // --- the layout ---
   // The page fills the visual viewport: what the soft keyboard or the
@@ -94,7 +90,11 @@
       w = Math.min(box.width, box.height * ASPECT);
     } else {
       app.classList.remove('side');
-      const below = Math.min(W, (H - panel.getBoundingClientRect().height) * ASPECT);
+      // Further panels in the bar (the ANSI preview) are scrolled to, not
+      // made room for.
+      let keysAndBar = panel.getBoundingClientRect().height;
+      for (const more of bar.querySelectorAll(':scope > section')) keysAndBar -= more.getBoundingClientRect().height;
+      const below = Math.min(W, (H - keysAndBar) * ASPECT);
       const em = parseFloat(getComputedStyle(panel).fontSize) || 16;
       const beside = Math.min(W - SIDE_PANEL_EM * em, H * ASPECT);
       if (beside > below * SIDE_GAIN) {
@@ -163,6 +163,7 @@
   let textPending = false;
   let field = null;          // {row, column}: where the cursor came onto its row
   let announceTimer = 0;
+  let pendingSaid = '';
 
   function screenChanged() {
     if (textPending) return;
@@ -192,6 +193,9 @@
     const label = line.slice(0, field.column).replace(/\s+$/, '').split(/\s{2,}/).pop();
     const answer = line.slice(field.column).split(/\s{3,}/)[0].trim();
     const said = (label + ' ' + answer).trim();
+    // Said once typing has paused (the blinking cursor's frames change nothing).
+    if (said === pendingSaid) return;
+    pendingSaid = said;
     clearTimeout(announceTimer);
     announceTimer = setTimeout(() => { if (fieldText.textContent !== said) fieldText.textContent = said; },
                                ANNOUNCE_MS);
@@ -464,71 +468,6 @@
   }
   document.addEventListener('fullscreenchange', layout);
 
-  // --- sound ---
-  // The context and the worklet are made while the start screen shows (it
-  // takes the main thread a while); the user's gesture then starts them.
-  async function prepareAudio() {
-    const Context = window.AudioContext || window.webkitAudioContext;
-    if (!Context) return false;
-    try {
-      // At the chip's own rate the samples go out as the chip made them.
-      try {
-        audioContext = new Context({ sampleRate: CHIP_RATE, latencyHint: 'interactive' });
-      } catch (e) {
-        audioContext = new Context({ latencyHint: 'interactive' });
-      }
-      await audioContext.audioWorklet.addModule('qvxapp-audio.js');
-      player = new AudioWorkletNode(audioContext, 'qvx-player', {
-        numberOfInputs: 0, outputChannelCount: [1],
-        processorOptions: { block: BLOCK, queued: QUEUED_BLOCKS },
-      });
-      player.port.onmessage = (e) => {
-        if (e.data.more !== undefined) fillBlock(e.data.more);
-      };
-      player.connect(audioContext.destination);
-      return true;
-    } catch (e) {
-      console.warn('qvxapp: no sound:', e);
-      audioContext = null;
-      player = null;
-      return false;
-    }
-  }
-
-  // Started, an audio device takes a moment to settle into its regular
-  // pulls (it may first take several blocks at once); the program starts
-  // when the context's clock has run this long.
-  const AUDIO_SETTLE_SECONDS = 0.25;
-
-  async function startAudio() {
-    if (!(await audioReady)) return false;
-    try {
-      const from = audioContext.currentTime;
-      await audioContext.resume();
-      if (audioContext.state !== 'running') return false;
-      const deadline = performance.now() + 2000 * AUDIO_SETTLE_SECONDS;
-      while (audioContext.currentTime - from < AUDIO_SETTLE_SECONDS && performance.now() < deadline) {
-        await new Promise((resolve) => setTimeout(resolve, 10));
-      }
-      return true;
-    } catch (e) {
-      console.warn('qvxapp: no sound:', e);
-      return false;
-    }
-  }
-
-  function fillBlock(ahead) {
-    let block, start = -1;
-    if (instance && phase === 'running') {
-      const at = instance._qvx_audio_fill(ahead);
-      block = instance.HEAPF32.slice(at >> 2, (at >> 2) + BLOCK);
-      start = instance._qvx_audio_block_start();
-    } else {
-      block = new Float32Array(BLOCK);
-    }
-    player.port.postMessage({ samples: block, start: start }, [block.buffer]);
-  }
-
   // --- the application file ---
   function offerDownload(path) {
     const name = path.slice(path.lastIndexOf('/') + 1);
@@ -572,6 +511,7 @@
   // --- a run ---
   function ended(code, report) {
     held.clear();
+    QvxSound.stop();
     phase = 'ended';
     message.textContent = 'The program ended with exit code ' + code + '.';
     again.hidden = false;
@@ -590,8 +530,7 @@
   async function start() {
     if (phase !== 'start') return;
     phase = 'starting';
-    const sound = await startAudio();
-    if (sound) instance._qvx_audio_start(audioContext.sampleRate, BLOCK, BLOCK * QUEUED_BLOCKS);
+    await QvxSound.start(instance);
     phase = 'running';
     message.textContent = '';
     showHint();
@@ -625,8 +564,7 @@
     phase = 'start';
     // While the user reads the start screen.
     setTimeout(() => {
-      audioReady = prepareAudio();
-      instance._qvx_audio_warm_up();
+      QvxSound.prepare();
       instance._qvx_picture_warm_up();
     }, 0);
   }

@@ -1,0 +1,5 @@
+'use strict';
+// Silence: the output starts zeroed.
+registerProcessor('silence', class extends AudioWorkletProcessor {
+  process() { return true; }
+});

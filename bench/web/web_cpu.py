@@ -1,0 +1,147 @@
+"""The page's cost while it waits: the qvxapp page at the pause prompt with
+the music playing, and beside it, in the same run, the browser's floor for
+a page with sound (an audio worklet at the chip's rate playing silence,
+bench/web/floor.html). Each in its own headless chromium; for each, the CPU
+its renderer process used (all its threads: the main thread, the audio
+worklet's) over the same seconds, and for the page the messages its main
+thread posted (to the worklet and anywhere else) a second.
+
+    python3 bench/web/web_cpu.py BUILD_WEB_SITE [SECONDS]
+
+No verdict: numbers for the next change to compare with."""
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "web"))
+import cdp  # noqa: E402
+
+SETTLE_SECONDS = 6
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+# Counts every message the page's main thread posts through a port.
+COUNT_POSTS = r"""
+window.benchPosts = 0;
+const post = MessagePort.prototype.postMessage;
+MessagePort.prototype.postMessage = function () { ++window.benchPosts; return post.apply(this, arguments); };
+"""
+
+
+def children(pid):
+    out = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            if int(fields[1]) == pid:
+                out.append(int(entry))
+        except OSError:
+            pass
+    return out
+
+
+def renderers(browser_pid):
+    """The renderer processes under a browser (with their descendants)."""
+    found, todo = [], [browser_pid]
+    while todo:
+        pid = todo.pop()
+        for child in children(pid):
+            todo.append(child)
+            try:
+                with open("/proc/%d/cmdline" % child, "rb") as f:
+                    if b"--type=renderer" in f.read():
+                        found.append(child)
+            except OSError:
+                pass
+    return found
+
+
+def threads(pids):
+    """CPU seconds by thread name, over the processes `pids`."""
+    out = {}
+    for pid in pids:
+        try:
+            tids = os.listdir("/proc/%d/task" % pid)
+        except OSError:
+            continue
+        for tid in tids:
+            try:
+                with open("/proc/%d/task/%s/stat" % (pid, tid)) as f:
+                    text = f.read()
+            except OSError:
+                continue
+            name = text[text.index("(") + 1:text.rindex(")")]
+            fields = text.rsplit(")", 1)[1].split()
+            out[name] = out.get(name, 0) + (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
+    return out
+
+
+def cpu_seconds(pids):
+    total = 0
+    for pid in pids:
+        try:
+            with open("/proc/%d/stat" % pid) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            total += int(fields[11]) + int(fields[12])  # utime, stime
+        except OSError:
+            pass
+    return total / CLOCK_TICKS
+
+
+def main(site, seconds=20.0):
+    scratch = tempfile.mkdtemp(prefix="web-cpu-")
+    page_server = cdp.Server(site)
+    floor_server = cdp.Server(HERE)
+    for name in ("page", "floor"):
+        os.makedirs(os.path.join(scratch, name))
+    page = cdp.Browser(os.path.join(scratch, "page"))
+    floor = cdp.Browser(os.path.join(scratch, "floor"))
+    try:
+        page.send("Page.addScriptToEvaluateOnNewDocument", source=COUNT_POSTS)
+        page.goto(page_server.url("index.html"))
+        page.wait("window.qvxTest && qvxTest.startShownAt > 0", 30, "the start screen")
+        floor.goto(floor_server.url("floor.html"))
+        floor.wait("document.readyState === 'complete'", 30, "the floor page")
+        floor.click(300, 300)
+        floor.wait("window.floorRunning", 10, "the floor's audio")
+        page.eval("document.getElementById('screen').focus()")
+        box = page.eval("(() => { const r = document.getElementById('screen').getBoundingClientRect();"
+                        " return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+        page.click(box[0], box[1])
+        page.wait("window.benchPosts > 0", 20, "the music's first events")
+        time.sleep(SETTLE_SECONDS)  # past the title's fade-in, at the prompt, the music playing
+        page_pids, floor_pids = renderers(page.proc.pid), renderers(floor.proc.pid)
+        t0 = time.monotonic()
+        p0, f0 = cpu_seconds(page_pids), cpu_seconds(floor_pids)
+        posts0 = page.eval("window.benchPosts")
+        pt0, ft0 = threads(page_pids), threads(floor_pids)
+        time.sleep(seconds)
+        p1, f1 = cpu_seconds(page_pids), cpu_seconds(floor_pids)
+        pt1, ft1 = threads(page_pids), threads(floor_pids)
+        posts1 = page.eval("window.benchPosts")
+        elapsed = time.monotonic() - t0
+    finally:
+        page.close()
+        floor.close()
+        page_server.close()
+        floor_server.close()
+        shutil.rmtree(scratch, ignore_errors=True)
+    page_cpu = (p1 - p0) / elapsed * 100
+    floor_cpu = (f1 - f0) / elapsed * 100
+    print("web page at the pause prompt, music playing, %.0f s side by side:" % elapsed)
+    print("  page renderer   %6.2f %% of a core" % page_cpu)
+    print("  floor renderer  %6.2f %% of a core (an audio worklet at the chip's rate, silence)" % floor_cpu)
+    print("  page / floor    %6.2f" % (page_cpu / floor_cpu if floor_cpu > 0 else float("inf")))
+    print("  main-thread messages %6.1f a second" % ((posts1 - posts0) / elapsed))
+    for name, t0, t1 in (("page", pt0, pt1), ("floor", ft0, ft1)):
+        busy = sorted(((t1[k] - t0.get(k, 0), k) for k in t1), reverse=True)
+        print("  %s threads: %s" % (name, ", ".join("%s %.2f %%" % (k, v / elapsed * 100) for v, k in busy[:5] if v > 0)))
+
+
+if __name__ == "__main__":
+    main(sys.argv[1], float(sys.argv[2]) if len(sys.argv) > 2 else 20.0)
