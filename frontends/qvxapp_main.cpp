@@ -18,7 +18,7 @@
 #include "frontends/window/window.h"
 #include "host/run_end.h"
 #include "platform/pc/machine.h"
-#include "platform/pc/sound_sink.h"
+#include "platform/sound/sound_attach.h"
 
 // The tests' own build of the program (qvxapp-test) links a translation
 // unit that defines this and adds the options its hooks take; the shipped
@@ -31,8 +31,8 @@ constexpr int kNotATerminalExit = 2;
 constexpr double kLongestScreenshotSeconds = 24 * 3600;
 
 // Without an audio device a tone is the terminal's bell, once per tone.
-void BellForTone(pc::Ticks, bool on, uint16_t) {
-    if (on && pc::GetHostHooks().bell) pc::GetHostHooks().bell();
+void BellForTone(void*, const audio::SoundEvent& e) {
+    if (e.kind == audio::SoundEventKind::SpeakerOn && pc::GetHostHooks().bell) pc::GetHostHooks().bell();
 }
 
 // Everything the command line sets.
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "qvxapp: cannot set up the terminal\n");
             return kNotATerminalExit;
         }
-        if (!audio::AudioStart()) pc::SetSoundSink(pc::SoundSink{nullptr, BellForTone});
+        if (!audio::AudioStart()) audio::AttachSound(audio::SoundTarget{BellForTone, nullptr});
     }
     host::RunEndStart();
     ProgramMain();

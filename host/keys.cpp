@@ -19,6 +19,13 @@ struct KeyState {
 };
 
 KeyState state;
+KeyObserver observer = nullptr;
+
+// Tells the observer of a key event that reached the machine.
+bool Taken(const KeyEvent& e) {
+    if (observer) observer(e);
+    return true;
+}
 
 bool IsAlt(uint16_t usage) { return usage == kUsageLeftAlt || usage == kUsageRightAlt; }
 
@@ -44,13 +51,13 @@ bool Release(const KeyEvent& e) {
 }  // namespace
 
 bool TakeKey(const KeyEvent& e) {
-    if (!e.down) return e.usage != kNoKey && Release(e);
+    if (!e.down) return e.usage != kNoKey && Release(e) && Taken(e);
     BiosKeystroke k = KeystrokeOf(e.usage, e.text, e.mods);
     if (e.usage == kNoKey) {
         if (k.kind == BiosKeystroke::Kind::Stroke) TypeByCode(k.stroke);
         else if (k.kind == BiosKeystroke::Kind::Refused) TypeByCode(pc::Keystroke{kRefusedCharacter, 0});
         else return false;
-        return true;
+        return Taken(e);
     }
     PcKey key = PcKeyOf(e.usage);
     if (key.length == 0) return false;
@@ -67,7 +74,7 @@ bool TakeKey(const KeyEvent& e) {
         ClearPaste();
         pc::CtrlBreak();
     }
-    return true;
+    return Taken(e);
 }
 
 bool TypesText(uint16_t usage, const Modifiers& mods) {
@@ -103,6 +110,8 @@ bool KeyOfCharacter(char32_t c, KeyEvent& press) {
     press.usage = UsageOfAscii(c, press.mods.shift);
     return true;
 }
+
+void ObserveKeys(KeyObserver o) { observer = o; }
 
 void KeysReset() { state = KeyState{}; }
 

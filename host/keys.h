@@ -44,6 +44,12 @@ bool TypesText(uint16_t usage, const Modifiers& mods);
 // its keystroke goes into the BIOS buffer, and the held key repeats it.
 bool TakeKeyText(uint16_t usage, char32_t text, const Modifiers& mods);
 
+// Tests: called after every key event TakeKey took into the machine (the
+// tests' build of the program logs them with what port 0x60 then shows).
+// The shipped program sets none.
+using KeyObserver = void (*)(const KeyEvent& e);
+void ObserveKeys(KeyObserver observer);
+
 // Keystrokes `press` puts into the BIOS buffer (0 or 1).
 int KeystrokesOf(const KeyEvent& press);
 

@@ -315,6 +315,20 @@ TEST(AnsiBounds, BytesPastTheMostAreNotRead) {
     EXPECT_TRUE(art.cut);
 }
 
+TEST(AnsiBounds, ALongFileEndedEarlyIsWhole) {
+    Art art = Read("A\x1a" + std::string(ansi::kMaxArtBytes + 10, 'x'));
+    EXPECT_EQ(RowText(art, 0), "A");
+    EXPECT_FALSE(art.cut);
+}
+
+TEST(AnsiBounds, ArtPastTheHeadGivenIsCut) {
+    const std::string text = "AB\r\nCD";
+    Art art = ansi::ReadArtParts(reinterpret_cast<const uint8_t*>(text.data()), 3, nullptr, 0, text.size());
+    EXPECT_EQ(art.rows, 1);
+    EXPECT_EQ(RowText(art, 0), "AB");
+    EXPECT_TRUE(art.cut);
+}
+
 TEST(AnsiBounds, SauceOfALongFileIsStillRead) {
     std::string input = std::string(ansi::kMaxArtBytes + 10, '\x1a') + SauceRecord("Long", "", "", 1, 80, 0, 1);
     Art art = Read(input);

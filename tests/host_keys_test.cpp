@@ -359,3 +359,47 @@ TEST_F(HostKeysState, Port60SeesTheKeysCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A paste's text as the keys it types: line ends (CR, LF, CR LF) are one
+// Enter each, other control characters none, a character code page 437
+// lacks (or bytes that are no UTF-8) the refused code; the queue feeds the
+// BIOS buffer as it empties, and Ctrl-Break drops what still waits.
+TEST_F(HostKeysState, APasteTypesItsCharactersAsKeys) {
+    struct PasteCase {
+        const char* name;
+        std::string text;
+        std::string keys;
+    };
+    const PasteCase cases[] = {
+        {"letters and shifted", "aB!", "61/1E 42/30 21/02"},
+        {"line ends", "a\r\nb\nc\rd", "61/1E 0D/1C 62/30 0D/1C 63/2E 0D/1C 64/20"},
+        {"tab and other controls", "a\tb\x1b\x01" "c", "61/1E 09/0F 62/30 63/2E"},
+        {"code page 437 and not", "\xc3\xa9\xe2\x82\xac", "82/00 FF/00"},
+        {"broken UTF-8", "\xc3(", "FF/00 28/0A"},
+    };
+    for (const PasteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        host::PasteText(c.text.data(), c.text.size());
+        host::FeedQueuedKeys();
+        EXPECT_EQ(MachineOutcome(), c.keys);
+        EXPECT_FALSE(host::KeysQueued());
+    }
+}
+
+TEST_F(HostKeysState, ALongPasteWaitsForRoomAndCtrlBreakDropsTheRest) {
+    std::string text(40, 'q');
+    host::PasteText(text.data(), text.size());
+    host::FeedQueuedKeys();
+    EXPECT_EQ(pc::KeyBufferRoom(), 0);
+    EXPECT_TRUE(host::KeysQueued());
+    while (!pc::KeyBufferEmpty()) pc::KeyBufferTake();
+    host::FeedQueuedKeys();  // the buffer found empty: the next fifteen
+    EXPECT_EQ(pc::KeyBufferRoom(), 0);
+    PressAndRelease(Key(true, host::kUsageC, host::kModCtrl));
+    EXPECT_FALSE(host::KeysQueued());
+    EXPECT_TRUE(pc::TakeCtrlBreak());
+}
+
+}  // namespace

@@ -288,14 +288,11 @@ Art ReadArtParts(const uint8_t* head, size_t headSize, const uint8_t* tail, size
     uint64_t end = fileSize;
     art.sauce = ReadSauce(tail, tailSize, fileSize, end);
     art.iceColours = art.sauce.iceColours;
-    if (end > kMaxArtBytes) {
-        end = kMaxArtBytes;
-        art.cut = true;
-    }
-    end = std::min<uint64_t>(end, headSize);
+    const uint64_t limit = std::min<uint64_t>({end, kMaxArtBytes, headSize});
     Console c;
     c.art = &art;
-    for (size_t i = 0; i < end; ++i) {
+    size_t i = 0;
+    for (; i < limit; ++i) {
         if (head[i] == kEndOfFile) break;
         Byte(c, head[i]);
         if (c.top >= kMaxRows) {  // nothing can be drawn any more
@@ -303,6 +300,7 @@ Art ReadArtParts(const uint8_t* head, size_t headSize, const uint8_t* tail, size
             break;
         }
     }
+    if (i == limit && limit < end) art.cut = true;  // art past the bytes read
     art.rows = std::max(1, UsedRows(art.cells));
     if (art.cells.size() > static_cast<size_t>(art.rows) * kRowBytes)
         art.cells.resize(static_cast<size_t>(art.rows) * kRowBytes);

@@ -151,6 +151,14 @@ bool TakeKeyDown(const SDL_KeyboardEvent& e) {
     uint16_t mod = e.keysym.mod;
     char32_t text = TextBehind(e);
     host::KeyEvent k = KeyEventOf(e, text);
+    if (host::PcKeyOf(k.usage).length == 0) {
+        // A key the PC has not (a tool's remapped key, a media key): its
+        // text, if any, comes without a key.
+        w.textPending = false;
+        if (text == 0 || e.repeat) return false;
+        k.usage = host::kNoKey;
+        return host::TakeKey(k);
+    }
     // The keyboard repeats by itself; the host's repeat and its text are
     // dropped.
     if (e.repeat) {

@@ -21,11 +21,11 @@ code=0; "$BUILD/qvxapp" --view "$ART/wren.ans" "$ART/ice.ans" --screenshot-at 0 
 code=0; env -u DISPLAY -u WAYLAND_DISPLAY "$BUILD/qvxapp" --view "$ART/wren.ans" < /dev/null 2> "$DIR/err" || code=$?
 [ "$code" = 1 ] && grep -q "cannot open a window" "$DIR/err" || fail "no display: exit code $code"
 
-# The references: the tower (61 rows) at the tops 0, 1, 25 and 36 (its
-# last screenful); the wren (24 rows) with the black row below, in both
+# The references: the tower (61 rows) at the tops 0, 1, 25, 35 and 36
+# (its last screenful); the wren (24 rows) with the black row below, in both
 # phases of its blinking star.
 "$BUILD/qvxapp" --view "$ART/tower.ans" --screenshot-at 0 "$REF/tower.png" || fail "--screenshot-at of tower.ans"
-for top in 0 1 25 36; do
+for top in 0 1 25 35 36; do
   convert "$REF/tower.png" -crop 720x400+0+$((top * 16)) +repage "$REF/tower$top.a.png"
   cp "$REF/tower$top.a.png" "$REF/tower$top.b.png"
 done
@@ -43,15 +43,18 @@ xdotool mousemove --window "$WID" 50 50
 xdotool windowfocus --sync "$WID" 2>/dev/null || true
 xdotool search --name "Signal Tower by Ann Vole" > /dev/null || fail "the title does not name the art"
 
+# A key, then the picture it should bring (the viewer keeps no key log).
+view_key() { xdotool key "$1"; wait_picture "$2" 20; }
 wait_picture tower0 20
-key Down;      wait_picture tower1 20
-key Page_Up;   wait_picture tower0 20
-key Page_Down; wait_picture tower25 20
-key End;       wait_picture tower36 20
-key Page_Down; wait_picture tower36 20
-key Home;      wait_picture tower0 20
-key Right;     wait_picture wren 20
-key Escape
+view_key Down tower1
+view_key Page_Up tower0
+view_key Page_Down tower25
+view_key End tower36
+xdotool key Page_Down               # at the end: stays
+view_key Up tower35
+view_key Home tower0
+view_key Right wren
+xdotool key Escape
 code=$(app_exit "$DIR" 10)
 [ "$code" = 0 ] || fail "Esc: exit code $code"
 x_stop
