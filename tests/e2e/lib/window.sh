@@ -122,6 +122,27 @@ wait_log() {
   fail "the key log never said: $text"
 }
 
+# The form typed a step at a time, each step waited for: after it the
+# window shows what the same keys show on the virtual clock (--keys from
+# 4.5 s on, 0.15 s apart, after the title's key at 2 s), so the editor has
+# taken every key before the next step, however slow the machine.
+FORM_KEYS=""
+# form_step NOTATION COMMAND...: runs COMMAND (the step's key events), the
+# step being NOTATION in --keys' notation.
+form_step() {
+  local notation="$1" n at
+  shift
+  FORM_KEYS="$FORM_KEYS$notation"
+  "$@"
+  n=$(printf '%s' "$FORM_KEYS" | sed 's/<[^>]*>/k/g' | wc -c)
+  at=$(awk -v n="$n" 'BEGIN { printf "%.2f", 4.5 + 0.15 * n + 1 }')
+  reference step "$at" "2: " "4.5:$FORM_KEYS"
+  wait_picture step
+}
+# step_text TEXT, step_key XDOTOOL-KEY NOTATION: a step of typed text, of one key.
+step_text() { form_step "$1" xdotool type --delay 80 -- "$1"; }
+step_key() { form_step "$2" xdotool key "$1"; }
+
 # type_text TEXT: one key at a time (the BIOS buffer holds 15 keys, and the
 # editor throws away keys typed ahead of an editing key).
 type_text() { xdotool type --delay 80 -- "$1"; sleep 0.2; }
