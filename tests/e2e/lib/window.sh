@@ -41,13 +41,14 @@ window_run() {
 }
 
 # app_start DIR ARGS...: qvxapp in DIR with standard input not a terminal,
-# every frame shown dumped to DIR/frame.png, the key events logged in
+# (the tests' build, qvxapp-test) every frame shown dumped to DIR/frame.png,
+# the timer's state at the end in DIR/end.log, the key events logged in
 # DIR/keys.log; its exit code lands in DIR/.exit. WID is the window.
 app_start() {
   local dir="$1"; shift
   rm -f "$dir/.exit" "$dir/.pid"
   ( cd "$dir" || exit
-    "$BUILD/qvxapp" --frame-dump "$dir/frame.png" --key-log "$dir/keys.log" "$@" < /dev/null > "$dir/.out" 2>&1 &
+    "$BUILD/qvxapp-test" --frame-dump "$dir/frame.png" --end-log "$dir/end.log" --key-log "$dir/keys.log" "$@" < /dev/null > "$dir/.out" 2>&1 &
     echo $! > "$dir/.pid"
     wait $!
     echo $? > "$dir/.exit" ) &
@@ -149,12 +150,13 @@ type_text() { xdotool type --delay 80 -- "$1"; sleep 0.2; }
 # so that an editing key is handled before the next key comes (keys that
 # come together are typed ahead, and the editor drops what is typed ahead
 # of an editing key).
+releases() { local n; n=$(grep -c " up " "$DIR/keys.log" 2>/dev/null); echo "${n:-0}"; }
 key() {
   local before i
-  before=$(grep -c " up " "$DIR/keys.log" 2>/dev/null || echo 0)
+  before=$(releases)
   xdotool key "$@"
   for ((i = 0; i < 50; i++)); do
-    [ "$(grep -c " up " "$DIR/keys.log" 2>/dev/null || echo 0)" -gt "$before" ] && break
+    [ "$(releases)" -gt "$before" ] && break
     sleep 0.1
   done
   sleep 0.3
