@@ -16,8 +16,14 @@
 #include "frontends/terminal/terminal.h"
 #include "frontends/viewer/art_file.h"
 #include "frontends/window/window.h"
+#include "host/run_end.h"
 #include "platform/pc/machine.h"
 #include "platform/sound/sound_attach.h"
+
+// The tests' own build of the program (qvxapp-test) links a translation
+// unit that defines this and adds the options its hooks take; the shipped
+// program has none.
+[[gnu::weak]] void AddTestOptions(CLI::App& app);
 
 namespace {
 
@@ -69,11 +75,11 @@ void DeclareOptions(CLI::App& app, Options& o) {
                    "of running the program: Up/Down, Page Up/Down, Home/End scroll, Left/Right change the file, "
                    "Esc ends; with --screenshot-at, one FILE's whole art as one PNG")
         ->type_name("FILE...");
-    // Test aids, left out of --help: every frame the window shows as a PNG,
-    // and a log of the key events with what port 0x60 then reads.
+    // Test aid, left out of --help: a log of the key events with what port
+    // 0x60 then reads.
     CLI::Option_group* tests = app.add_option_group("");
-    tests->add_option("--frame-dump", o.windowOptions.frameDump);
     tests->add_option("--key-log", o.windowOptions.keyLog);
+    if (AddTestOptions) AddTestOptions(app);
 }
 
 // --screenshot-at: checks its values and runs; returns only on a usage error.
@@ -120,8 +126,9 @@ int main(int argc, char** argv) {
     }
     pc::PowerOn(pc::ClockMode::Host);
     if (window) {
-        if (!WindowStart(options.windowOptions)) {
-            std::fprintf(stderr, "qvxapp: cannot open a window\n");
+        std::string why;
+        if (!WindowStart(options.windowOptions, why)) {
+            std::fprintf(stderr, "qvxapp: cannot open a window: %s\n", why.c_str());
             return kNotATerminalExit;
         }
         audio::AudioStart();  // without a device the run is silent, the beep too
@@ -132,5 +139,6 @@ int main(int argc, char** argv) {
         }
         if (!audio::AudioStart()) audio::AttachSound(audio::SoundTarget{BellForTone, nullptr});
     }
+    host::RunEndStart();
     ProgramMain();
 }
