@@ -11,7 +11,7 @@ export SDL_AUDIODRIVER=dummy
 RUN=$(mktemp -d)
 e2e_start "$RUN" "'$BUILD/qvxapp'"
 wait_for "the wren pilots application generator"
-pid=$(pgrep -f "^$BUILD/qvxapp" | head -1)
+pid=$(program_pid qvxapp)  # this test's own, not one of a test beside it
 [ -n "$pid" ] || fail "no qvxapp"
 tty=$(tm display-message -p -t "$E2E_SESSION" '#{pane_tty}')
 sleep 1.2

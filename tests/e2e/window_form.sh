@@ -18,17 +18,16 @@ wait_picture title
 key space
 wait_picture form
 
-# The X server's picture of the window against the frame our renderer made
-# for it: the frame is taken just before and just after the X server's
-# picture, and when a blink changed it in between, again.
+# The X server's picture of the window against our renderer's picture of
+# the same screen (the form's references, one per cursor phase: the window
+# may show the next phase before its frame is dumped, and a busy machine
+# makes that likely), doubled, dot for dot.
 same=no
 for ((i = 0; i < 20; i++)); do
-  cp "$DIR/frame.png" "$DIR/before.png"
   xwd -id "$WID" -silent > "$DIR/x.xwd" || fail "no X picture of the window"
-  cp "$DIR/frame.png" "$DIR/after.png"
-  cmp -s "$DIR/before.png" "$DIR/after.png" || continue
   convert "xwd:$DIR/x.xwd" "png:$DIR/x.png" || fail "cannot convert the X picture"
-  if "$BUILD/pngdiff" --scale 2 "$DIR/before.png" "$DIR/x.png" "$DIR/x.diff.png" > "$DIR/x.diff.txt"; then
+  if "$BUILD/pngdiff" --scale 2 "$REF/form.a.png" "$DIR/x.png" "$DIR/x.diff.png" > "$DIR/x.diff.txt" ||
+     "$BUILD/pngdiff" --scale 2 "$REF/form.b.png" "$DIR/x.png" > /dev/null; then
     same=yes; break
   fi
 done
