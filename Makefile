@@ -18,7 +18,7 @@ BROWSER_TEST_PACKAGES = chromium python3-websocket
 # The page's zip library comes by npm ci (Debian's npm, unless the node
 # installed brings its own).
 WEB_PACKAGES = emscripten $(if $(shell command -v npm),,npm)
-BENCH_PACKAGES = libbenchmark-dev
+BENCH_PACKAGES = libbenchmark-dev tmux xvfb
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 # The packages the target being made needs beyond the build's (set per target below).
 MORE_PACKAGES =
@@ -134,6 +134,7 @@ bench: MORE_PACKAGES = $(BENCH_PACKAGES)
 bench: build
 	@[ -x $(BUILD)/qvx_bench ] || { cmake -S . -B $(BUILD) $(call quietly,$(BUILD)); cmake --build $(BUILD) -j $(JOBS); }
 	$(BUILD)/qvx_bench
+	bash bench/native/idle.sh $(BUILD)
 	@if [ -f $(WEB_BUILD)/site/qvxapp-audio.wasm ]; then /usr/bin/python3 bench/web/web_cpu.py $(WEB_BUILD)/site; \
 	else echo "bench: no web build ($(WEB_BUILD)/site): make web for the page's CPU measurement"; fi
 

@@ -15,6 +15,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -90,6 +91,31 @@ bool DrawRows(const pc::VgaState& vga, uint64_t frame, int first, int last) {
     window::ViewUpload(w.view, w.frame.data(), first * picture::kCellHeight, (last + 1) * picture::kCellHeight - 1);
     window::ViewDraw(w.view);
     if (frameObserver) frameObserver(w.frame.data());
+    return true;
+}
+
+// The largest size the picture can use: the largest display's (a window
+// beyond it shows nothing more, and its drawing surface would take memory
+// for nothing: 16000x16000 dots are 1 GB).
+void LargestDisplay(int& width, int& height) {
+    width = picture::kWidth;
+    height = picture::kHeight;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
+        width = std::max(width, bounds.w);
+        height = std::max(height, bounds.h);
+    }
+}
+
+// Made as large as the largest display when it grew beyond; true then (it
+// is drawn at the size it takes next, not at this one).
+bool BoundWindowSize() {
+    int maxW, maxH, width, height;
+    LargestDisplay(maxW, maxH);
+    SDL_GetWindowSize(w.window, &width, &height);
+    if (width <= maxW && height <= maxH) return false;
+    SDL_SetWindowSize(w.window, std::min(width, maxW), std::min(height, maxH));
     return true;
 }
 
@@ -236,6 +262,7 @@ bool TakeEvent(const SDL_Event& e) {
             }
             return true;
         case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && BoundWindowSize()) return false;
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Redraw();
             return false;
         default: return false;
@@ -362,6 +389,9 @@ bool WindowStart(const WindowOptions& options, std::string& why) {
         return false;
     }
     SDL_SetWindowMinimumSize(w.window, picture::kWidth / 2, picture::kHeight / 2);
+    int maxW, maxH;
+    LargestDisplay(maxW, maxH);
+    SDL_SetWindowMaximumSize(w.window, maxW, maxH);
     SDL_StartTextInput();
     if (!options.keyLog.empty()) w.keyLog = std::fopen(options.keyLog.c_str(), "w");
     for (int s : {SIGTERM, SIGINT, SIGHUP}) std::signal(s, TerminationSignal);

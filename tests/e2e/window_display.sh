@@ -5,7 +5,8 @@
 # is a hang-up: exit code 129, the timer put back and the music stopped by
 # the program's own exit hooks, no Xlib exit and (in the sanitizer build) no
 # report of a thread touching freed memory; five times, at different moments
-# of the title's fade and wait.
+# of the title's fade and wait. And a window made larger than the display
+# is made as large as the display again.
 set -u
 BUILD="$1"; SRC="$2"
 . "$SRC/tests/e2e/lib/window.sh"
@@ -45,6 +46,18 @@ for after in 0.3 0.8 1.5 2.5 4; do
   grep -q "timer-vector=bios divisor=65536 music=stopped" "$DIR/end.log" ||
     fail "X server gone ${after}s after the first frame: at the end $(cat "$DIR/end.log" 2>/dev/null)"
 done
+# A window made far larger than any display (16000x16000 dots would be a
+# surface of 1 GB) is made as large as the display again.
+x_start "$DIR"
+app_start "$DIR" --window
+for ((i = 0; i < 200; i++)); do [ -s "$DIR/frame.png" ] && break; sleep 0.05; done
+xdotool windowsize "$WID" 16000 16000
+sleep 1
+geometry=$(xdotool getwindowgeometry "$WID" | sed -n 's/.*Geometry: //p')
+[ "${geometry%x*}" -le 1920 ] && [ "${geometry#*x}" -le 1080 ] || fail "a 16000x16000 window stays $geometry"
+rss=$(awk '/VmRSS/ { print int($2 / 1024) }' "/proc/$APP_PID/status")
+[ "$rss" -lt 200 ] || fail "a 16000x16000 window takes $rss MiB"
+echo "a 16000x16000 window: made $geometry, $rss MiB"
 x_stop
 rm -rf "$DIR"
 echo "PASS"
