@@ -12,20 +12,16 @@
 
 namespace {
 
-void SayNoWindow() {
-    std::fprintf(stderr, "qvxapp: this build has no window (it was built without SDL: -DQVX_SDL=OFF)\n");
-}
+constexpr const char* kNoWindow = "this build has no window (it was built without SDL: -DQVX_SDL=OFF)";
 
 }  // namespace
 
 bool WindowAvailable() { return false; }
 
-bool WindowStart(const WindowOptions&) {
-    SayNoWindow();
+bool WindowStart(const WindowOptions&, std::string& why) {
+    why = kNoWindow;
     return false;
 }
-
-void SetWindowUnmappableKeyHandler(void (*)()) {}
 
 namespace audio {
 
@@ -38,7 +34,7 @@ bool AudioLive() { return false; }
 namespace viewer {
 
 int ViewArtFiles(const std::vector<std::string>&, const WindowOptions&) {
-    SayNoWindow();
+    std::fprintf(stderr, "qvxapp: cannot open a window: %s\n", kNoWindow);
     return 2;
 }
 
