@@ -73,6 +73,16 @@ Ticks HostNow() {
     return core.hostBase + static_cast<Ticks>(ns) * kPitHz / 1000000000ull;
 }
 
+// The processor sat waiting until `when`: the bus was idle, so its next
+// cycle starts on that PIT clock, whatever fraction of a clock the last
+// access before the wait left. An interrupt routine's accesses then fall at
+// the same distances from its interrupt however long the wait was, on the
+// host's clock as on the virtual one.
+void IdleUntil(Ticks when) {
+    core.now = when;
+    core.busFraction = 0;
+}
+
 // Runs every device event due up to `target` (the timer's interrupts),
 // earliest first, each at its own time.
 void RunDueEvents(Ticks target) {
@@ -92,7 +102,7 @@ void RunDueEvents(Ticks target) {
             due->skipTo(target);
             continue;
         }
-        if (when > core.now) core.now = when;
+        if (when > core.now) IdleUntil(when);
         due->reach();
     }
 }
@@ -144,7 +154,7 @@ void Sync() {
         // cycles it may run ahead, as a busy interrupt routine ran on a PC.
         Ticks target = std::max(HostNow(), core.now);
         RunDueEvents(target);
-        core.now = std::max(core.now, target);
+        if (target > core.now) IdleUntil(target);
         if (core.hooks.display) core.hooks.display();
     } else {
         RunDueEvents(core.now);
@@ -182,7 +192,7 @@ void WaitUntil(Ticks deadline) {
             std::abort();
         }
         RunDueEvents(stop);
-        core.now = stop;
+        if (stop > core.now) IdleUntil(stop);
         RunDueInputs();
         return;
     }
