@@ -19,6 +19,11 @@
 #include "platform/pc/machine.h"
 #include "platform/pc/sound_sink.h"
 
+// The tests' own build of the program (qvxapp-test) links a translation
+// unit that defines this and adds the options its key and beep hooks take
+// (tests/hooks/); the shipped program has none.
+[[gnu::weak]] void AddKeyTestOptions(CLI::App& app);
+
 namespace {
 
 constexpr int kNotATerminalExit = 2;
@@ -69,11 +74,10 @@ void DeclareOptions(CLI::App& app, Options& o) {
                    "of running the program: Up/Down, Page Up/Down, Home/End scroll, Left/Right change the file, "
                    "Esc ends; with --screenshot-at, one FILE's whole art as one PNG")
         ->type_name("FILE...");
-    // Test aids, left out of --help: every frame the window shows as a PNG,
-    // and a log of the key events with what port 0x60 then reads.
+    // Test aid, left out of --help: every frame the window shows as a PNG.
     CLI::Option_group* tests = app.add_option_group("");
     tests->add_option("--frame-dump", o.windowOptions.frameDump);
-    tests->add_option("--key-log", o.windowOptions.keyLog);
+    if (AddKeyTestOptions) AddKeyTestOptions(app);
 }
 
 // --screenshot-at: checks its values and runs; returns only on a usage error.

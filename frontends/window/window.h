@@ -7,7 +7,6 @@
 struct WindowOptions {
     bool squarePixels = false;  // 1:1 dots scaled by a whole number, not the 4:3 monitor
     std::string frameDump;      // tests: every frame shown is also written here as PNG
-    std::string keyLog;         // tests: every key event and what port 0x60 then reads
 };
 
 // True when a window can be opened: a display to open it on.
@@ -19,3 +18,8 @@ bool WindowAvailable();
 // window can be opened.
 bool WindowStart(const WindowOptions& options);
 
+// Tests: told of the window's own events ("fullscreen" 1 or 0 as it is
+// asked for, "ended" with the exit code when the program has ended and the
+// window stays up on its last screen). The shipped program sets none.
+using WindowEventObserver = void (*)(const char* event, int value);
+void SetWindowEventObserver(WindowEventObserver observer);

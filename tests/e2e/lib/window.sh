@@ -47,7 +47,7 @@ app_start() {
   local dir="$1"; shift
   rm -f "$dir/.exit" "$dir/.pid"
   ( cd "$dir" || exit
-    "$BUILD/qvxapp" --frame-dump "$dir/frame.png" --key-log "$dir/keys.log" "$@" < /dev/null > "$dir/.out" 2>&1 &
+    "$BUILD/qvxapp-test" --frame-dump "$dir/frame.png" --key-log "$dir/keys.log" "$@" < /dev/null > "$dir/.out" 2>&1 &
     echo $! > "$dir/.pid"
     wait $!
     echo $? > "$dir/.exit" ) &
