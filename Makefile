@@ -12,11 +12,13 @@ WERROR_OPTION = -DQVX_WERROR=$(WERROR_ONOFF)
 # Debian's packages: what building and running need, then what each of the
 # other targets adds (make test asks for its own, the web build's and the
 # browser tests' at once).
-BUILD_PACKAGES = cmake make g++ pkg-config libsdl2-dev libcli11-dev libncurses-dev libpng-dev zlib1g-dev console-setup-linux
+BUILD_PACKAGES = cmake make g++ pkg-config libsdl2-dev libx11-dev libcli11-dev libncurses-dev libpng-dev zlib1g-dev console-setup-linux
 TEST_PACKAGES = libgtest-dev libgmock-dev man-db tmux xvfb xdotool x11-apps imagemagick
 BROWSER_TEST_PACKAGES = chromium python3-websocket
-WEB_PACKAGES = emscripten
-BENCH_PACKAGES = libbenchmark-dev
+# The page's zip library comes by npm ci (Debian's npm, unless the node
+# installed brings its own).
+WEB_PACKAGES = emscripten $(if $(shell command -v npm),,npm)
+BENCH_PACKAGES = libbenchmark-dev tmux xvfb
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 # The packages the target being made needs beyond the build's (set per target below).
 MORE_PACKAGES =
@@ -73,7 +75,6 @@ test: build web
 # the native build.
 web: MORE_PACKAGES += $(WEB_PACKAGES)
 web: build
-	@command -v npm > /dev/null || sh tools/ensure-packages.sh npm  # the page's zip library comes by npm ci
 	@mkdir -p $(WEB_BUILD)/from-native
 	cp -p $(BUILD)/run/zedov.RAD $(BUILD)/generated/picture_font.cpp $(WEB_BUILD)/from-native/
 	@if [ ! -f $(WEB_BUILD)/Makefile ] || ! grep -q '^QVX_WERROR:BOOL=$(WERROR_ONOFF)$$' $(WEB_BUILD)/CMakeCache.txt; then \
@@ -105,7 +106,7 @@ sanitize: deps
 	@mkdir -p $(ASAN_BUILD) && cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQVX_SANITIZE=ON -DBUILD_TESTING=ON \
 	  -DCMAKE_RULE_MESSAGES=OFF $(WERROR_OPTION) $(call quietly,$(ASAN_BUILD))
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS) -L '^(unit|sanitize)$$'
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(abspath tests/lsan.supp) ctest --output-on-failure -j $(JOBS) -L '^(unit|sanitize)$$'
 
 # The fuzz targets (the player, the module-to-source decoder, the source
 # parser, the VGM reader, the ANSI reader, the key script, the VGM writer)
@@ -133,6 +134,7 @@ bench: MORE_PACKAGES = $(BENCH_PACKAGES)
 bench: build
 	@[ -x $(BUILD)/qvx_bench ] || { cmake -S . -B $(BUILD) $(call quietly,$(BUILD)); cmake --build $(BUILD) -j $(JOBS); }
 	$(BUILD)/qvx_bench
+	bash bench/native/idle.sh $(BUILD)
 	@if [ -f $(WEB_BUILD)/site/qvxapp-audio.wasm ]; then /usr/bin/python3 bench/web/web_cpu.py $(WEB_BUILD)/site; \
 	else echo "bench: no web build ($(WEB_BUILD)/site): make web for the page's CPU measurement"; fi
 

@@ -16,8 +16,14 @@
 #include "frontends/terminal/terminal.h"
 #include "frontends/viewer/art_file.h"
 #include "frontends/window/window.h"
+#include "host/run_end.h"
 #include "platform/pc/machine.h"
-#include "platform/pc/sound_sink.h"
+#include "platform/sound/sound_attach.h"
+
+// The tests' own build of the program (qvxapp-test) links a translation
+// unit that defines this and adds the options its hooks take; the shipped
+// program has none.
+[[gnu::weak]] void AddTestOptions(CLI::App& app);
 
 // The tests' own build of the program (qvxapp-test) links a translation
 // unit that defines this and adds the options its key and beep hooks take
@@ -30,8 +36,8 @@ constexpr int kNotATerminalExit = 2;
 constexpr double kLongestScreenshotSeconds = 24 * 3600;
 
 // Without an audio device a tone is the terminal's bell, once per tone.
-void BellForTone(pc::Ticks, bool on, uint16_t) {
-    if (on && pc::GetHostHooks().bell) pc::GetHostHooks().bell();
+void BellForTone(void*, const audio::SoundEvent& e) {
+    if (e.kind == audio::SoundEventKind::SpeakerOn && pc::GetHostHooks().bell) pc::GetHostHooks().bell();
 }
 
 // Everything the command line sets.
@@ -74,9 +80,7 @@ void DeclareOptions(CLI::App& app, Options& o) {
                    "of running the program: Up/Down, Page Up/Down, Home/End scroll, Left/Right change the file, "
                    "Esc ends; with --screenshot-at, one FILE's whole art as one PNG")
         ->type_name("FILE...");
-    // Test aid, left out of --help: every frame the window shows as a PNG.
-    CLI::Option_group* tests = app.add_option_group("");
-    tests->add_option("--frame-dump", o.windowOptions.frameDump);
+    if (AddTestOptions) AddTestOptions(app);
     if (AddKeyTestOptions) AddKeyTestOptions(app);
 }
 
@@ -124,8 +128,9 @@ int main(int argc, char** argv) {
     }
     pc::PowerOn(pc::ClockMode::Host);
     if (window) {
-        if (!WindowStart(options.windowOptions)) {
-            std::fprintf(stderr, "qvxapp: cannot open a window\n");
+        std::string why;
+        if (!WindowStart(options.windowOptions, why)) {
+            std::fprintf(stderr, "qvxapp: cannot open a window: %s\n", why.c_str());
             return kNotATerminalExit;
         }
         audio::AudioStart();  // without a device the run is silent, the beep too
@@ -134,7 +139,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "qvxapp: cannot set up the terminal\n");
             return kNotATerminalExit;
         }
-        if (!audio::AudioStart()) pc::SetSoundSink(pc::SoundSink{nullptr, BellForTone});
+        if (!audio::AudioStart()) audio::AttachSound(audio::SoundTarget{BellForTone, nullptr});
     }
+    host::RunEndStart();
     ProgramMain();
 }

@@ -49,6 +49,18 @@ bool CursorOnScreen(const pc::VgaState& vga, bool cursorBlinks) {
     return pc::VgaCursorVisible(vga) && vga.cursorOffset < pc::kTextCells;
 }
 
+// True when `key` is what `vga` shows in `frame`: MakePictureKey's answer
+// without making it (a waiting machine asks at every wake).
+bool KeyMatches(const PictureKey& key, const pc::VgaState& vga, uint64_t frame, bool cursorBlinks) {
+    if (std::memcmp(key.cells, vga.text, sizeof key.cells) != 0) return false;
+    for (int i = 0; i < 16; ++i)
+        if (!(key.colour[i] == vga.dac[vga.attrPalette[i] & kPaletteToDac])) return false;
+    bool cursorShown = CursorOnScreen(vga, cursorBlinks) && (!cursorBlinks || pc::CursorPhaseOn(frame));
+    return key.modeControl == vga.attrModeControl && key.cursorOffset == vga.cursorOffset &&
+           key.cursorStart == vga.cursorStart && key.cursorEnd == vga.cursorEnd && key.cursorShown == cursorShown &&
+           key.blinkHidden == (pc::VgaBlinkEnabled(vga) && pc::BlinkPhaseHides(frame));
+}
+
 // Display hook: at most once a frame, the frame that began is shown, with
 // the input that came meanwhile taken in first.
 void Display() {
@@ -132,6 +144,7 @@ void PresentAt(pc::Ticks when) {
     if (!p.started || !p.screen.drawRows) return;
     const pc::VgaState& vga = pc::Vga();
     uint64_t frame = pc::FrameNumber(when);
+    if (p.shownValid && KeyMatches(p.shown, vga, frame, p.screen.cursorBlinks)) return;
     MakePictureKey(vga, frame, p.screen.cursorBlinks, p.scratch);
     int first = 0, last = kRows - 1;
     bool draw = !p.shownValid || ChangedRows(p.shown, p.scratch, first, last);
@@ -146,9 +159,8 @@ pc::Ticks NextPresentTime(pc::Ticks now) {
     if (!p.started) return pc::kNoEvent;
     const pc::VgaState& vga = pc::Vga();
     uint64_t frame = pc::FrameNumber(now);
-    if (!p.shownValid) return pc::FrameStartTime(frame + 1);
-    MakePictureKey(vga, frame, p.screen.cursorBlinks, p.scratch);
-    if (!(p.scratch == p.shown)) return pc::FrameStartTime(frame + 1);
+    if (!p.shownValid || !KeyMatches(p.shown, vga, frame, p.screen.cursorBlinks))
+        return pc::FrameStartTime(frame + 1);
     // As the adapter stands: the next phase change that shows.
     uint64_t next = ~uint64_t{0};
     if (p.screen.cursorBlinks && CursorOnScreen(vga, true))

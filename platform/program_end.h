@@ -12,8 +12,9 @@ extern ExitProc ExitHook;
 // Power-on: no exit hook installed.
 void ProgramEndPowerOn();
 
-// Ends the program with `code`: exit hooks, then the terminal is put back,
-// then the process exits.
+// Ends the program with `code`: the steps before the exit hooks (the sound
+// stopped), the exit hooks, the steps after them (the front-ends' own
+// goodbyes), then the exit handler ends the process.
 [[noreturn]] void Terminate(uint8_t code);
 
 // Ends the program through the run-time error report: exit hooks run, then

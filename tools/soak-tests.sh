@@ -40,6 +40,10 @@ while [ "$run" -le "$runs" ]; do
   (cd "$build" && taskset -c "$cpus" ctest -j "$jobs" --output-on-failure "$@") > "$out/run$run.log" 2>&1
   end=$(date +%s)
   summary=$(grep -E "tests passed|No tests were found" "$out/run$run.log" | tail -1)
+  # A failed test's kept folder, before the next run starts it afresh.
+  for kept in "$build"/test-scratch/*; do
+    [ -d "$kept" ] && [ "$(basename "$kept")" != unit ] && mv "$kept" "$out/run$run-$(basename "$kept")"
+  done
   echo "run $run of $runs: $((end - start)) s: $summary"
   run=$((run + 1))
 done

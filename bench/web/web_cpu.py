@@ -102,6 +102,9 @@ def main(site, seconds=20.0):
     page = cdp.Browser(os.path.join(scratch, "page"))
     floor = cdp.Browser(os.path.join(scratch, "floor"))
     try:
+        # The tests' probe (window.qvxTest: when the start screen showed).
+        with open(os.path.join(HERE, "..", "..", "tests", "web", "probe.js")) as f:
+            page.send("Page.addScriptToEvaluateOnNewDocument", source=f.read())
         page.send("Page.addScriptToEvaluateOnNewDocument", source=COUNT_POSTS)
         page.goto(page_server.url("index.html"))
         page.wait("window.qvxTest && qvxTest.startShownAt > 0", 30, "the start screen")

@@ -9,6 +9,7 @@
 #include "frontends/picture/capture.h"
 #include "frontends/picture/picture.h"
 #include "frontends/picture/png_file.h"
+#include "host/run_end.h"
 #include "platform/pc/machine.h"
 
 namespace screenshot {
@@ -23,9 +24,14 @@ pc::Ticks captureTime = 0;
 [[noreturn]] void AtEnd(uint8_t, const char* report) {
     if (report && *report) std::fputs(report, stdout);
     std::fflush(stdout);
-    // Ended before the moment: the screen stays as the program left it, and
-    // the adapter goes on scanning it out (its cursor blinking) until then.
-    if (pc::Now() < captureTime) picture::RenderPicture(pc::Vga(), picture::FrameAt(captureTime), frame.data());
+    // Ended before the moment: the screen stays as the program left it, with
+    // the run-time error report on it as the window and the page show it,
+    // and the adapter goes on scanning it out (its cursor blinking) until
+    // then.
+    if (pc::Now() < captureTime) {
+        host::ShowReportOnScreen(report);
+        picture::RenderPicture(pc::Vga(), picture::FrameAt(captureTime), frame.data());
+    }
     std::string error;
     if (!picture::WritePng(outputPath, frame.data(), picture::kWidth, picture::kHeight, error)) {
         std::fprintf(stderr, "qvxapp: %s\n", error.c_str());

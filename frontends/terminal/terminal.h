@@ -13,9 +13,10 @@ struct TerminalOptions {
 };
 
 // Puts the terminal (standard input and output, both terminals) into raw
-// mode, saves everything needed to put it back, installs the signal handlers
-// and the machine's host hooks (waitInput, pollInput, present, shutdown,
-// bell) and a shutdown step. False when the terminal cannot be set up.
+// mode, saves everything needed to put it back, installs the signal handlers,
+// the machine's host hooks (waitInput, pollInput, bell) with the host's
+// presenter, and the shutdown step that puts the terminal back. False when
+// the terminal cannot be set up.
 bool TerminalStart(const TerminalOptions& options = {});
 
 // Puts the terminal back as it was: settings, visible cursor, colours reset.

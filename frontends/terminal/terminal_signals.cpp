@@ -35,6 +35,7 @@ volatile sig_atomic_t pendingSignal = 0;
 volatile sig_atomic_t resizePending = 0;
 volatile sig_atomic_t continuePending = 0;
 volatile sig_atomic_t terminalReleased = 0;  // put back for a stop, not yet taken again
+volatile sig_atomic_t continues = 0;          // SIGCONTs taken: a stop that happened ended with one
 int pipeFds[2] = {-1, -1};
 
 struct sigaction previousTermination[std::size(kTerminationSignals)];
@@ -119,18 +120,32 @@ void RetakeTerminal() {
 
 void StopHandler(int) {
     int savedErrno = errno;
-    if (restoreArmed) {
+    bool released = restoreArmed;
+    if (released) {
         ReleaseTerminal();
         terminalReleased = 1;
     }
     // Stop for real: the default action, with the signal let through.
+    sig_atomic_t continuesBefore = continues;
     signal(SIGTSTP, SIG_DFL);
     sigset_t stop;
     sigemptyset(&stop);
     sigaddset(&stop, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &stop, nullptr);
     raise(SIGTSTP);
-    // Continued: SIGCONT's handler has taken the terminal again.
+    // Continued: SIGCONT's handler (run before raise returns) has taken the
+    // terminal again. No SIGCONT came: the stop did not happen (the kernel
+    // drops a stop signal for a process group that no shell controls, as
+    // one started directly by tmux or a terminal emulator), and the
+    // terminal is taken back at once, the screen drawn again.
+    if (released && continues == continuesBefore && restoreArmed) {
+        const CrashRestore& r = restoreData;
+        tcsetattr(r.settingsFd, TCSANOW, &r.raw);
+        if (r.flagsFd >= 0) fcntl(r.flagsFd, F_SETFL, r.savedFlags | O_NONBLOCK);
+        terminalReleased = 0;
+        continuePending = 1;
+        WakeMainLoop();
+    }
     struct sigaction sa {};
     sa.sa_handler = StopHandler;
     sigemptyset(&sa.sa_mask);
@@ -141,6 +156,7 @@ void StopHandler(int) {
 
 void ContinueHandler(int) {
     int savedErrno = errno;
+    continues = continues + 1;
     if (restoreArmed) {
         RetakeTerminal();
         continuePending = 1;

@@ -25,7 +25,10 @@ struct CrashRestore {
 // SIGCONT and the crash signals) and the self-pipe. A stop (kill -TSTP)
 // puts the terminal back first, as a shell expects of a stopped job; on
 // continue the terminal is taken again (when the process is in the
-// foreground) and TakeContinued answers true once. False when the pipe cannot be made.
+// foreground) and TakeContinued answers true once. A stop that does not
+// happen (a process group no shell controls: the kernel drops the signal)
+// takes the terminal again at once, and TakeContinued answers true too.
+// False when the pipe cannot be made.
 bool InstallTerminalSignals(const CrashRestore& restore);
 // Puts the previous handlers back and closes the pipe.
 void RemoveTerminalSignals();

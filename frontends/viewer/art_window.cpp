@@ -36,7 +36,6 @@ struct Viewer {
     std::vector<uint8_t> frame = std::vector<uint8_t>(picture::kFrameBytes);
     SDL_Window* window = nullptr;
     window::View view;
-    std::string frameDump;
 };
 
 bool Blinks(const ansi::Art& art) {
@@ -62,11 +61,7 @@ void Show(Viewer& v) {
     window::ViewUpload(v.view, v.frame.data(), 0, picture::kHeight - 1);
     window::ViewInvalidate(v.view);
     window::ViewDraw(v.view);
-    if (!v.frameDump.empty()) {
-        std::string error;
-        picture::WritePng(v.frameDump + ".tmp.png", v.frame.data(), picture::kWidth, picture::kHeight, error);
-        std::rename((v.frameDump + ".tmp.png").c_str(), v.frameDump.c_str());
-    }
+    if (FrameObserver observe = GetFrameObserver()) observe(v.frame.data());
 }
 
 void ScrollTo(Viewer& v, int top) { v.top = std::clamp(top, 0, LastTop(v.arts[v.file])); }
@@ -103,7 +98,6 @@ bool Key(Viewer& v, SDL_Keycode key) {
 int ViewArtFiles(const std::vector<std::string>& paths, const WindowOptions& options) {
     Viewer v;
     v.paths = paths;
-    v.frameDump = options.frameDump;
     for (const std::string& path : paths) {
         ansi::Art art;
         std::string error;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "frontends/picture/picture.h"
+#include "frontends/window/x_display.h"
 
 namespace window {
 namespace {
@@ -128,7 +129,10 @@ void DrawCpu(View& v) {
 bool ViewOpen(View& v, SDL_Window* window, bool squarePixels) {
     v.window = window;
     v.squarePixels = squarePixels;
-    if (OpenGpu(v) || OpenCpu(v)) return true;
+    // Where OpenGL could only draw on the CPU, it is not even tried: a
+    // software rasteriser's library and threads would stay for nothing.
+    bool gpu = !OnlySoftwareGl(window) && OpenGpu(v);
+    if (gpu || OpenCpu(v)) return true;
     ViewClose(v);
     return false;
 }

@@ -15,18 +15,21 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "frontends/picture/picture.h"
-#include "frontends/picture/png_file.h"
 #include "frontends/window/layout.h"
 #include "frontends/window/pc_keys.h"
 #include "frontends/window/view.h"
+#include "frontends/window/x_display.h"
 #include "host/keys.h"
 #include "host/paste.h"
 #include "text/utf8.h"
@@ -35,6 +38,7 @@
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/vga.h"
+#include "platform/program_end.h"
 
 namespace {
 
@@ -58,10 +62,12 @@ struct Window {
     bool dropText = false;  // the next text input belongs to a host repeat
     bool closedByUser = false;
     bool brokenByUser = false;
+    bool displayLost = false;  // the X server went away: no more calls to it
     pc::ExitHandler previousExit = nullptr;
 };
 
 Window w;
+FrameObserver frameObserver = nullptr;
 volatile std::sig_atomic_t signalled = 0;  // a termination signal ended the program
 
 uint64_t TicksToWaitMs(pc::Ticks ticks) {
@@ -75,19 +81,38 @@ void Tell(const char* event, int value) {
     if (eventObserver) eventObserver(event, value);
 }
 
-void WriteFrameDump() {
-    if (w.options.frameDump.empty()) return;
-    std::string error, temporary = w.options.frameDump + ".new";
-    if (picture::WritePng(temporary, w.frame.data(), picture::kWidth, picture::kHeight, error))
-        std::rename(temporary.c_str(), w.options.frameDump.c_str());
-}
 
 // The presenter's rows: rendered into the frame, uploaded and shown.
 bool DrawRows(const pc::VgaState& vga, uint64_t frame, int first, int last) {
     picture::RenderPictureRows(vga, frame, first, last, w.frame.data());
     window::ViewUpload(w.view, w.frame.data(), first * picture::kCellHeight, (last + 1) * picture::kCellHeight - 1);
     window::ViewDraw(w.view);
-    WriteFrameDump();
+    if (frameObserver) frameObserver(w.frame.data());
+    return true;
+}
+
+// The largest size the picture can use: the largest display's (a window
+// beyond it shows nothing more, and its drawing surface would take memory
+// for nothing: 16000x16000 dots are 1 GB).
+void LargestDisplay(int& width, int& height) {
+    width = picture::kWidth;
+    height = picture::kHeight;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
+        width = std::max(width, bounds.w);
+        height = std::max(height, bounds.h);
+    }
+}
+
+// Made as large as the largest display when it grew beyond; true then (it
+// is drawn at the size it takes next, not at this one).
+bool BoundWindowSize() {
+    int maxW, maxH, width, height;
+    LargestDisplay(maxW, maxH);
+    SDL_GetWindowSize(w.window, &width, &height);
+    if (width <= maxW && height <= maxH) return false;
+    SDL_SetWindowSize(w.window, std::min(width, maxW), std::min(height, maxH));
     return true;
 }
 
@@ -223,6 +248,7 @@ bool TakeEvent(const SDL_Event& e) {
             }
             return true;
         case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && BoundWindowSize()) return false;
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Redraw();
             return false;
         default: return false;
@@ -246,11 +272,23 @@ bool WaitInput(pc::Ticks timeoutTicks) {
 
 void PollInput() { WaitInput(0); }
 
+// A start that failed: what was opened goes again.
 void CloseWindow() {
     window::ViewClose(w.view);
     if (w.window) SDL_DestroyWindow(w.window);
     w.window = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// The X server is gone (killed, the network lost): a hang-up, as when the
+// window is closed, ended here and now (Xlib must not get control back:
+// it would exit with code 1). Nothing touches the display again.
+[[noreturn]] void DisplayLost() {
+    if (w.displayLost) _exit(128 + kHangUpSignal);  // lost again on the way out
+    w.displayLost = true;
+    w.started = false;
+    host::PresenterStop();
+    Terminate(128 + kHangUpSignal);
 }
 
 // The program has ended (sound stopped, exit hooks run). Unless the window
@@ -273,7 +311,11 @@ void CloseWindow() {
         }
     }
     host::PresenterStop();
-    CloseWindow();
+    // The window is not destroyed: the process ends next, and the X server
+    // takes the window with its connection. Destroying it here would race
+    // the wake-up message SDL sends it over a second connection of its own
+    // at the last key (to end a wait), which the server could then find
+    // addressed to no window.
     w.previousExit(code, report);
     std::abort();
 }
@@ -291,13 +333,33 @@ bool WindowAvailable() {
     return (x && *x) || (wayland && *wayland);
 }
 
-bool WindowStart(const WindowOptions& options) {
+bool WindowStart(const WindowOptions& options, std::string& why) {
     if (w.started) return true;
     w.options = options;
     // Our own handlers for termination signals; SDL's would turn them into
     // a window close.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // Only a window system a person can see (SDL's x11 and wayland, each
+    // where its variable names a display); SDL would otherwise fall back to
+    // drawing off the screen. A driver the user names is taken as named.
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    bool named = asked && *asked;
+    if (!named && !WindowAvailable()) {
+        why = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        return false;
+    }
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    bool hasX = x && *x, hasWayland = wayland && *wayland;
+    if (!named) SDL_SetHint(SDL_HINT_VIDEODRIVER, hasX && hasWayland ? "x11,wayland" : hasX ? "x11" : "wayland");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        why = named ? SDL_GetError()
+                    : std::string("the display does not answer (") +
+                          (hasX ? std::string("DISPLAY=") + x : std::string("WAYLAND_DISPLAY=") + wayland) + ")";
+        SDL_Quit();  // what the failed start opened on the way (its D-Bus connection) goes too
+        return false;
+    }
+    window::WatchXServer(DisplayLost);
     SDL_Rect usable{0, 0, picture::kWidth, picture::kHeight};
     SDL_GetDisplayUsableBounds(0, &usable);
     int width, height;
@@ -305,10 +367,14 @@ bool WindowStart(const WindowOptions& options) {
     w.window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!w.window || !window::ViewOpen(w.view, w.window, options.squarePixels)) {
+        why = SDL_GetError();
         CloseWindow();
         return false;
     }
     SDL_SetWindowMinimumSize(w.window, picture::kWidth / 2, picture::kHeight / 2);
+    int maxW, maxH;
+    LargestDisplay(maxW, maxH);
+    SDL_SetWindowMaximumSize(w.window, maxW, maxH);
     SDL_StartTextInput();
     for (int s : {SIGTERM, SIGINT, SIGHUP}) std::signal(s, TerminationSignal);
 
@@ -328,3 +394,5 @@ bool WindowStart(const WindowOptions& options) {
 }
 
 void SetWindowEventObserver(WindowEventObserver observer) { eventObserver = observer; }
+void SetFrameObserver(FrameObserver observer) { frameObserver = observer; }
+FrameObserver GetFrameObserver() { return frameObserver; }

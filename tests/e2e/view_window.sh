@@ -35,7 +35,7 @@ convert "$REF/wren-hidden.png" -background black -extent 720x400 "$REF/wren.b.pn
 
 x_start "$DIR"
 rm -f "$DIR/.exit"
-( cd "$DIR" && "$BUILD/qvxapp" --view "$ART/tower.ans" "$ART/wren.ans" --frame-dump "$DIR/frame.png" \
+( cd "$DIR" && "$BUILD/qvxapp-test" --view "$ART/tower.ans" "$ART/wren.ans" --frame-dump "$DIR/frame.png" \
     < /dev/null > "$DIR/.out" 2>&1; echo $? > "$DIR/.exit" ) &
 WID=$(timeout 20 xdotool search --sync --name "qvxapp --view" | head -1)
 [ -n "$WID" ] || fail "no window"

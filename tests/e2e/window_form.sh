@@ -18,34 +18,35 @@ wait_picture title
 key space
 wait_picture form
 
-# The X server's picture of the window against the frame our renderer made
-# for it: the frame is taken just before and just after the X server's
-# picture, and when a blink changed it in between, again.
+# The X server's picture of the window against our renderer's picture of
+# the same screen (the form's references, one per cursor phase: the window
+# may show the next phase before its frame is dumped, and a busy machine
+# makes that likely), doubled, dot for dot.
 same=no
 for ((i = 0; i < 20; i++)); do
-  cp "$DIR/frame.png" "$DIR/before.png"
   xwd -id "$WID" -silent > "$DIR/x.xwd" || fail "no X picture of the window"
-  cp "$DIR/frame.png" "$DIR/after.png"
-  cmp -s "$DIR/before.png" "$DIR/after.png" || continue
   convert "xwd:$DIR/x.xwd" "png:$DIR/x.png" || fail "cannot convert the X picture"
-  if "$BUILD/pngdiff" --scale 2 "$DIR/before.png" "$DIR/x.png" "$DIR/x.diff.png" > "$DIR/x.diff.txt"; then
+  if "$BUILD/pngdiff" --scale 2 "$REF/form.a.png" "$DIR/x.png" "$DIR/x.diff.png" > "$DIR/x.diff.txt" ||
+     "$BUILD/pngdiff" --scale 2 "$REF/form.b.png" "$DIR/x.png" > /dev/null; then
     same=yes; break
   fi
 done
 [ "$same" = yes ] || { cat "$DIR/x.diff.txt" >&2; fail "the window's picture is not the frame doubled"; }
 
-type_text "Zedd"; key BackSpace; type_text "x"; key Return
-type_text "Jon Doe"; key Home; key Insert; type_text "R"; key Return
-type_text "QVX"; key Return
-type_text "555-0100"; key Return
-type_text "Pit of ANSIx"; key BackSpace; key Return
-type_text "555-0199"; key Return
-type_text "xy"; key Return
-type_text "junk"; key ctrl+y; type_text "zed@example.com"; key Return
-type_text "aa cat"; key Home; key Delete; key Return
-type_text "Mom"; key Return
-type_text "n/a"; key Escape; sleep 0.5  # Esc: the answer stays empty
-type_text "B+ (80%)"; key Return
+step_text "Zedd"; step_key BackSpace "<Backspace>"; step_text "x"; step_key Return "<Enter>"
+# Ins shows nothing: it is given time to be taken before the next key.
+step_text "Jon Doe"; step_key Home "<Home>"; xdotool key Insert; sleep 0.5; FORM_KEYS="$FORM_KEYS<Ins>"
+step_text "R"; step_key Return "<Enter>"
+step_text "QVX"; step_key Return "<Enter>"
+step_text "555-0100"; step_key Return "<Enter>"
+step_text "Pit of ANSIx"; step_key BackSpace "<Backspace>"; step_key Return "<Enter>"
+step_text "555-0199"; step_key Return "<Enter>"
+step_text "xy"; step_key Return "<Enter>"
+step_text "junk"; step_key ctrl+y "<Ctrl-Y>"; step_text "zed@example.com"; step_key Return "<Enter>"
+step_text "aa cat"; step_key Home "<Home>"; step_key Delete "<Del>"; step_key Return "<Enter>"
+step_text "Mom"; step_key Return "<Enter>"
+step_text "n/a"; step_key Escape "<Esc>"  # Esc: the answer stays empty
+step_text "B+ (80%)"; key Return
 wait_picture credits
 key space
 # The closing line, and the window still up on it.

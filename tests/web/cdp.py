@@ -19,6 +19,32 @@ import websocket  # Debian's python3-websocket
 CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
 
 
+# Debian's chromium-sandbox: the setuid helper chromium falls back on where
+# it cannot make user namespaces.
+SETUID_SANDBOX = "/usr/lib/chromium/chrome-sandbox"
+
+
+def sandbox_options():
+    """Chromium's own sandbox wherever it can have one. As root it refuses
+    to start with it; another user has it through user namespaces, or where
+    the kernel refuses those, through the setuid helper if installed; only
+    without either does it start without a sandbox (a test page of our own
+    on 127.0.0.1)."""
+    if os.geteuid() == 0:
+        return ["--no-sandbox"]
+    try:
+        namespaces = subprocess.run(["unshare", "--user", "--map-root-user", "true"],
+                                    capture_output=True).returncode == 0
+    except OSError:
+        namespaces = False
+    if namespaces:
+        return []
+    st = os.stat(SETUID_SANDBOX) if os.path.exists(SETUID_SANDBOX) else None
+    if st and st.st_uid == 0 and st.st_mode & 0o4000:
+        return []
+    return ["--no-sandbox"]
+
+
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
                           **{".wasm": "application/wasm", ".js": "text/javascript"})
@@ -56,8 +82,7 @@ class Browser:
                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
                 "--user-data-dir=" + self.profile, "--remote-debugging-port=0",
                 "--window-size=1024,768", "about:blank"]
-        if os.geteuid() == 0:
-            args.insert(1, "--no-sandbox")
+        args[1:1] = sandbox_options()
         self.log = open(os.path.join(scratch, "chromium.log"), "w")
         self.proc = subprocess.Popen(args, stdout=self.log, stderr=subprocess.STDOUT)
         port = self._port()

@@ -23,7 +23,7 @@ def main(build, site):
         try:
             web.start()
             P.to_form(web)
-            web.type_text("neo")
+            P.run_steps(web, [("text", "neo")])
             # The focus elsewhere on the page: the keys are the browser's.
             web.eval("document.getElementById('fullscreen').focus()")
             web.type_text("zz")

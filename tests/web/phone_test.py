@@ -2,8 +2,9 @@
 a touch screen), in headless chromium: the picture takes the viewport's
 width at the top with the PC keys below it, nothing scrolls sideways; a tap
 on the picture starts the run; the whole applicant's path, the answers
-typed as the device's keyboard delivers them (Input.insertText) and the
-editing keys tapped on the page's PC keys, writes the application file
+typed as the device's keyboard delivers them (Input.insertText), the
+editing keys tapped on the page's PC keys (and the device keyboard's own
+Enter and Backspace once each), writes the application file
 byte for byte as the native program does for the same keys
 (`qvxapp --screenshot-at` with `--keys`). The screen's text in the page is
 the program's text memory at the title, the form with its answers and the
@@ -37,18 +38,20 @@ PC_KEYS = {"Esc": "<Esc>", "Left": "<Left>", "Right": "<Right>", "Home": "<Home>
            "Enter": "<Enter>", "Ctrl-Break": None}
 
 # The applicant's path: ("text", s) comes from the device's keyboard in one
-# piece; ("key", name) is a tap on the PC key of that name.
+# piece; ("key", name) is a tap on the PC key of that name; ("soft", name)
+# the device keyboard's own Enter or Backspace (a key event without a
+# position, as soft keyboards send them).
 FORM = [
     ("text", "Zedd"), ("key", "Backspace"), ("text", "x"), ("key", "Enter"),
     ("text", "Jon Doe"), ("key", "Home"), ("key", "Ins"), ("text", "R"), ("key", "Enter"),
     ("text", "QVX"), ("key", "Enter"),
     ("text", "555-0100"), ("key", "Enter"),
-    ("text", "Pit of ANSIx"), ("key", "Backspace"), ("key", "Enter"),
+    ("text", "Pit of ANSIx"), ("soft", "Backspace"), ("key", "Enter"),
     ("text", "555-0199"), ("key", "Left"), ("key", "Left"), ("text", "8"), ("key", "Enter"),
     ("text", "xy"), ("key", "Enter"),
     ("text", "junk"), ("key", "Ctrl-Y"), ("text", "zed@example.com"), ("key", "Enter"),
     ("text", "aa cat"), ("key", "Home"), ("key", "Del"), ("key", "Enter"),
-    ("text", "Mom"), ("key", "Enter"),
+    ("text", "Mom"), ("soft", "Enter"),
     ("text", "n/a"), ("key", "Esc"),
     ("text", "B+ (80%)"),
 ]
@@ -58,6 +61,7 @@ ANSWERS = {"Handle:": "Zedx", "Real Name:": "Ron Doe", "Affiliations:": "QVX",
            "Phone Number:": "555-0100", "BBS Name:": "Pit of ANSI", "Two Letter Abbreviation:": "XY",
            "E-Mail Address:": "zed@example.com", "What pets do you have:": "a cat",
            "Moms Name:": "Mom", "Second Grade Average:": "B+ (80%)"}
+SOFT_KEYS = {"Enter": 13, "Backspace": 8}   # their Windows key codes
 EDIT_GAP = 0.1   # after a PC key; then its effect on the screen is waited for
 INS_GAP = 0.25   # Ins shows nothing: the editor has taken it by then
 
@@ -146,12 +150,20 @@ class Phone:
                           " return Math.floor(c / 80) === %d && rows[%d].slice(0, c %% 80).toUpperCase().endsWith(%r); })()"
                           % (row, row, text[-1].upper()), 5, "%r typed" % text)
 
+    def soft_key(self, name):
+        vk = SOFT_KEYS[name]
+        self.browser.send("Input.dispatchKeyEvent", type="rawKeyDown", key=name, code="",
+                          windowsVirtualKeyCode=vk)
+        self.browser.send("Input.dispatchKeyEvent", type="keyUp", key=name, code="", windowsVirtualKeyCode=vk)
+        time.sleep(EDIT_GAP)
+
     def step(self, kind, value):
+        press = self.soft_key if kind == "soft" else self.tap_key
         if kind == "text":
             self.type(value)
         elif value in ("Enter", "Esc"):
             row = self.cursor() // 80
-            self.tap_key(value)
+            press(value)
             self.browser.wait("Math.floor(qvxTest.instance._qvx_screen_cursor() / 80) !== %d" % row, 5,
                               "the next field after %s" % value)
             time.sleep(0.1)
@@ -160,7 +172,7 @@ class Phone:
             time.sleep(INS_GAP)
         else:
             before = self.state()
-            self.tap_key(value)
+            press(value)
             deadline = time.time() + 5
             while self.state() == before:
                 if time.time() > deadline:

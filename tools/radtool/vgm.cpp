@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
-#include "platform/pc/sound_sink.h"
+#include "platform/sound/sound_attach.h"
 #include "tools/radtool/arguments.h"
 #include "tools/radtool/commands.h"
 #include "tools/radtool/module_session.h"
@@ -28,8 +28,10 @@ constexpr const char* kSystem = "IBM PC / AdLib";
 
 std::vector<VgmChipWrite>* recording = nullptr;
 
-void RecordWrite(pc::Ticks time, uint8_t reg, uint8_t value) {
-    if (recording) recording->push_back({time, reg, value});
+// The machine's sound target: its chip writes (the speaker has no place in
+// a YM3812's file).
+void RecordWrite(void*, const audio::SoundEvent& e) {
+    if (recording && e.kind == audio::SoundEventKind::ChipWrite) recording->push_back({e.time, e.reg, e.value});
 }
 
 }  // namespace
@@ -50,10 +52,7 @@ int CmdVgm(int argc, char** argv) {
 
     VgmExport e;
     recording = &e.writes;
-    pc::SoundSink before = pc::GetSoundSink();
-    pc::SoundSink sink;
-    sink.chipWrite = RecordWrite;
-    pc::SetSoundSink(sink);
+    audio::AttachSound(audio::SoundTarget{RecordWrite, nullptr});
     std::string error;
     SongWalk walk;
     bool playing = StartModuleSession(input, pc::ClockMode::Virtual, error);
@@ -83,7 +82,7 @@ int CmdVgm(int argc, char** argv) {
         }
         UnwatchSong();
     }
-    pc::SetSoundSink(before);
+    audio::DetachSound();
     recording = nullptr;
     if (!playing) {
         std::fprintf(stderr, "radtool vgm: %s\n", error.c_str());

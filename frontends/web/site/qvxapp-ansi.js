@@ -23,7 +23,7 @@
                   padding: 0.6em 0 1em; border-top: 1px solid #333; user-select: text; -webkit-user-select: text; }
     #ansi-panel h2 { font: inherit; color: #fff; margin: 0 0 0.4em; }
     #ansi-panel.dropping { background: #112; outline: 2px dashed #55f; }
-    #ansi-panel button, #ansi-panel label.button { font: inherit; color: #aaa; background: #111;
+    #ansi-panel button { font: inherit; color: #aaa; background: #111;
                   border: 1px solid #555; padding: 0.1em 0.8em; cursor: pointer; }
     #ansi-panel a { color: #5ff; }
     #ansi-list { display: flex; flex-wrap: wrap; gap: 1em; margin: 0.6em 0; }
@@ -41,7 +41,7 @@
   panel.hidden = true;
   panel.innerHTML = `
     <h2>Add your three best ANSIs</h2>
-    <div><label class="button" for="ansi-files">Choose ANSI files</label>
+    <div><button id="ansi-choose" type="button">Choose ANSI files</button>
       <input id="ansi-files" type="file" multiple hidden> or drop them here.
       <span id="ansi-note" role="status"></span></div>
     <div id="ansi-list"></div>
@@ -51,6 +51,7 @@
   (document.getElementById('bar') || document.body).appendChild(panel);
   const relayout = () => window.dispatchEvent(new Event('resize'));
   const chooser = panel.querySelector('#ansi-files');
+  panel.querySelector('#ansi-choose').addEventListener('click', () => chooser.click());
   const list = panel.querySelector('#ansi-list');
   const note = panel.querySelector('#ansi-note');
   const zipButton = panel.querySelector('#ansi-zip');

@@ -27,6 +27,7 @@ window.QvxSound = (function () {
   let ready = Promise.resolve(false);
   let instance = null;       // the program being heard
   let epoch = 0;             // performance.now() at machine time 0: the program's start
+  let placed = false;        // the first batch, which places the stream, is posted
   let scheduled = false;     // a post is on its way
   let tokens = BURST;        // posts that may go now
   let counted = 0;           // performance.now() when tokens was last brought up to date
@@ -85,6 +86,7 @@ window.QvxSound = (function () {
     inst._qvx_audio_start();
     // The page calls main right after: the machine's clock starts there.
     epoch = performance.now();
+    placed = false;
     return true;
   }
 
@@ -110,8 +112,11 @@ window.QvxSound = (function () {
     if (n === 0) return;
     const events = instance.HEAPF64.slice(at >> 3, (at >> 3) + 2 * n);
     const now = performance.now();
-    // events[0]: the batch's clock, in PIT clocks.
-    node.port.postMessage({ events: events, heardAt: heardAt(epoch + events[0] * 1000 / PIT_HZ) }, [events.buffer]);
+    // events[0]: the batch's clock, in PIT clocks. Only the first batch's
+    // place is asked for: the worklet keeps the mapping it sets.
+    const heard = placed ? -1 : heardAt(epoch + events[0] * 1000 / PIT_HZ);
+    placed = true;
+    node.port.postMessage({ events: events, heardAt: heard }, [events.buffer]);
     tokens = Math.min(BURST, tokens + (now - counted) * POSTS_A_SECOND / 1000) - 1;
     counted = now;
   }

@@ -41,13 +41,14 @@ window_run() {
 }
 
 # app_start DIR ARGS...: qvxapp in DIR with standard input not a terminal,
-# every frame shown dumped to DIR/frame.png, the key events logged in
+# (the tests' build, qvxapp-test) every frame shown dumped to DIR/frame.png,
+# the timer's state at the end in DIR/end.log, the key events logged in
 # DIR/keys.log; its exit code lands in DIR/.exit. WID is the window.
 app_start() {
   local dir="$1"; shift
   rm -f "$dir/.exit" "$dir/.pid"
   ( cd "$dir" || exit
-    "$BUILD/qvxapp-test" --frame-dump "$dir/frame.png" --key-log "$dir/keys.log" "$@" < /dev/null > "$dir/.out" 2>&1 &
+    "$BUILD/qvxapp-test" --frame-dump "$dir/frame.png" --end-log "$dir/end.log" --key-log "$dir/keys.log" "$@" < /dev/null > "$dir/.out" 2>&1 &
     echo $! > "$dir/.pid"
     wait $!
     echo $? > "$dir/.exit" ) &
@@ -121,6 +122,27 @@ wait_log() {
   fail "the key log never said: $text"
 }
 
+# The form typed a step at a time, each step waited for: after it the
+# window shows what the same keys show on the virtual clock (--keys from
+# 4.5 s on, 0.15 s apart, after the title's key at 2 s), so the editor has
+# taken every key before the next step, however slow the machine.
+FORM_KEYS=""
+# form_step NOTATION COMMAND...: runs COMMAND (the step's key events), the
+# step being NOTATION in --keys' notation.
+form_step() {
+  local notation="$1" n at
+  shift
+  FORM_KEYS="$FORM_KEYS$notation"
+  "$@"
+  n=$(printf '%s' "$FORM_KEYS" | sed 's/<[^>]*>/k/g' | wc -c)
+  at=$(awk -v n="$n" 'BEGIN { printf "%.2f", 4.5 + 0.15 * n + 1 }')
+  reference step "$at" "2: " "4.5:$FORM_KEYS"
+  wait_picture step
+}
+# step_text TEXT, step_key XDOTOOL-KEY NOTATION: a step of typed text, of one key.
+step_text() { form_step "$1" xdotool type --delay 80 -- "$1"; }
+step_key() { form_step "$2" xdotool key "$1"; }
+
 # type_text TEXT: one key at a time (the BIOS buffer holds 15 keys, and the
 # editor throws away keys typed ahead of an editing key).
 type_text() { xdotool type --delay 80 -- "$1"; sleep 0.2; }
@@ -128,12 +150,13 @@ type_text() { xdotool type --delay 80 -- "$1"; sleep 0.2; }
 # so that an editing key is handled before the next key comes (keys that
 # come together are typed ahead, and the editor drops what is typed ahead
 # of an editing key).
+releases() { local n; n=$(grep -c " up " "$DIR/keys.log" 2>/dev/null); echo "${n:-0}"; }
 key() {
   local before i
-  before=$(grep -c " up " "$DIR/keys.log" 2>/dev/null || echo 0)
+  before=$(releases)
   xdotool key "$@"
   for ((i = 0; i < 50; i++)); do
-    [ "$(grep -c " up " "$DIR/keys.log" 2>/dev/null || echo 0)" -gt "$before" ] && break
+    [ "$(releases)" -gt "$before" ] && break
     sleep 0.1
   done
   sleep 0.3

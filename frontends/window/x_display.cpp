@@ -1,0 +1,52 @@
+#include "frontends/window/x_display.h"
+
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <glob.h>
+
+#include <cstdio>
+
+namespace window {
+namespace {
+
+void (*onLost)() = nullptr;
+
+int ConnectionLost(Display*) {
+    if (onLost) onLost();
+    return 0;  // not reached: `lost` ends the process
+}
+
+int ProtocolError(Display* display, XErrorEvent* e) {
+    char text[128];
+    XGetErrorText(display, e->error_code, text, sizeof text);
+    std::fprintf(stderr, "qvxapp: X error ignored: %s (request %u)\n", text, e->request_code);
+    return 0;
+}
+
+bool RenderNodeExists() {
+    glob_t found{};
+    bool any = glob("/dev/dri/renderD*", 0, nullptr, &found) == 0 && found.gl_pathc > 0;
+    globfree(&found);
+    return any;
+}
+
+}  // namespace
+
+void WatchXServer(void (*lost)()) {
+    onLost = lost;
+    XSetIOErrorHandler(ConnectionLost);
+    XSetErrorHandler(ProtocolError);
+}
+
+bool OnlySoftwareGl(SDL_Window* window) {
+    if (!RenderNodeExists()) return true;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    int opcode, event, error;
+    Display* display = info.info.x11.display;
+    return !XQueryExtension(display, "DRI3", &opcode, &event, &error) &&
+           !XQueryExtension(display, "DRI2", &opcode, &event, &error);
+}
+
+}  // namespace window
