@@ -1,7 +1,9 @@
 // A build without SDL (cmake -DQVX_SDL=OFF): the terminal alone, silent.
 // The window and the audio device are SDL's, so here the window is never
 // available and says why when asked for, and the audio device never
-// starts (the terminal's bell stands in for the beeps).
+// starts (the terminal's bell stands in for the beeps). What qvxapp_main
+// calls of the window, the audio device and the viewer is here: a change of
+// those calls changes this file too (make terminal-only builds it).
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,20 +14,16 @@
 
 namespace {
 
-void SayNoWindow() {
-    std::fprintf(stderr, "qvxapp: this build has no window (it was built without SDL: -DQVX_SDL=OFF)\n");
-}
+constexpr const char* kNoWindow = "this build has no window (it was built without SDL: -DQVX_SDL=OFF)";
 
 }  // namespace
 
 bool WindowAvailable() { return false; }
 
-bool WindowStart(const WindowOptions&) {
-    SayNoWindow();
+bool WindowStart(const WindowOptions&, std::string& why) {
+    why = kNoWindow;
     return false;
 }
-
-void SetWindowUnmappableKeyHandler(void (*)()) {}
 
 namespace audio {
 
@@ -38,7 +36,7 @@ bool AudioLive() { return false; }
 namespace viewer {
 
 int ViewArtFiles(const std::vector<std::string>&, const WindowOptions&) {
-    SayNoWindow();
+    std::fprintf(stderr, "qvxapp: cannot open a window: %s\n", kNoWindow);
     return 2;
 }
 
