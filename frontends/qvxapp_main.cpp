@@ -25,6 +25,11 @@
 // program has none.
 [[gnu::weak]] void AddTestOptions(CLI::App& app);
 
+// The tests' own build of the program (qvxapp-test) links a translation
+// unit that defines this and adds the options its key and beep hooks take
+// (tests/hooks/); the shipped program has none.
+[[gnu::weak]] void AddKeyTestOptions(CLI::App& app);
+
 namespace {
 
 constexpr int kNotATerminalExit = 2;
@@ -75,11 +80,8 @@ void DeclareOptions(CLI::App& app, Options& o) {
                    "of running the program: Up/Down, Page Up/Down, Home/End scroll, Left/Right change the file, "
                    "Esc ends; with --screenshot-at, one FILE's whole art as one PNG")
         ->type_name("FILE...");
-    // Test aid, left out of --help: a log of the key events with what port
-    // 0x60 then reads.
-    CLI::Option_group* tests = app.add_option_group("");
-    tests->add_option("--key-log", o.windowOptions.keyLog);
     if (AddTestOptions) AddTestOptions(app);
+    if (AddKeyTestOptions) AddKeyTestOptions(app);
 }
 
 // --screenshot-at: checks its values and runs; returns only on a usage error.

@@ -1,7 +1,9 @@
 // A build without SDL (cmake -DQVX_SDL=OFF): the terminal alone, silent.
 // The window and the audio device are SDL's, so here the window is never
 // available and says why when asked for, and the audio device never
-// starts (the terminal's bell stands in for the beeps).
+// starts (the terminal's bell stands in for the beeps). What qvxapp_main
+// calls of the window, the audio device and the viewer is here: a change of
+// those calls changes this file too (make terminal-only builds it).
 #include <cstdio>
 #include <string>
 #include <vector>

@@ -64,7 +64,6 @@ struct Window {
     bool brokenByUser = false;
     bool displayLost = false;  // the X server went away: no more calls to it
     pc::ExitHandler previousExit = nullptr;
-    FILE* keyLog = nullptr;
 };
 
 Window w;
@@ -76,12 +75,10 @@ uint64_t TicksToWaitMs(pc::Ticks ticks) {
     return (ticks * 1000 + pc::kPitHz - 1) / pc::kPitHz;  // never wakes before the deadline
 }
 
-void LogKey(const char* what, const uint8_t* bytes, int length) {
-    if (!w.keyLog) return;
-    std::fprintf(w.keyLog, "%llu %s", static_cast<unsigned long long>(pc::Now() * 1000 / pc::kPitHz), what);
-    for (int i = 0; i < length; ++i) std::fprintf(w.keyLog, " %02X", bytes[i]);
-    std::fprintf(w.keyLog, " port60=%02X\n", pc::KeyboardDataByte());
-    std::fflush(w.keyLog);
+WindowEventObserver eventObserver = nullptr;
+
+void Tell(const char* event, int value) {
+    if (eventObserver) eventObserver(event, value);
 }
 
 
@@ -130,12 +127,7 @@ void ToggleFullScreen() {
     bool full = (SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(w.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     Redraw();
-    if (w.keyLog) {
-        bool now = (SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
-        std::fprintf(w.keyLog, "%llu fullscreen %s\n", static_cast<unsigned long long>(pc::Now() * 1000 / pc::kPitHz),
-                     now ? "on" : "off");
-        std::fflush(w.keyLog);
-    }
+    Tell("fullscreen", (SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 // The key event of an SDL key press or release, with the text it typed.
@@ -208,19 +200,13 @@ bool TakeKeyDown(const SDL_KeyboardEvent& e) {
     w.textPending = text == 0 && host::TypesText(k.usage, k.mods);
     w.pendingKey = k;
     w.dropText = false;
-    if (!host::TakeKey(k)) return false;
-    host::PcKey key = host::PcKeyOf(k.usage);
-    LogKey("down", key.make, key.length);
-    return true;
+    return host::TakeKey(k);
 }
 
 bool TakeKeyUp(const SDL_KeyboardEvent& e) {
     if (w.pasteKeys.erase(e.keysym.scancode) > 0) return false;
     host::KeyEvent k = KeyEventOf(e, 0);
-    if (!host::TakeKey(k)) return false;
-    host::PcKey key = host::PcKeyOf(k.usage);
-    LogKey("up", key.make, key.length);
-    return true;
+    return host::TakeKey(k);
 }
 
 // Text input that did not come right behind its key's press: the text of
@@ -315,8 +301,7 @@ void CloseWindow() {
     w.started = false;  // no more input for the machine
     if (keepUp) {
         host::ShowReportOnScreen(report);
-        if (w.keyLog) std::fprintf(w.keyLog, "%llu ended %u\n", static_cast<unsigned long long>(pc::Now() * 1000 / pc::kPitHz), code);
-        if (w.keyLog) std::fflush(w.keyLog);
+        Tell("ended", code);
         for (bool done = false; !done;) {
             int wait = host::PresentAfterEnd();
             SDL_Event e;
@@ -326,8 +311,6 @@ void CloseWindow() {
         }
     }
     host::PresenterStop();
-    if (w.keyLog) std::fclose(w.keyLog);
-    w.keyLog = nullptr;
     // The window is not destroyed: the process ends next, and the X server
     // takes the window with its connection. Destroying it here would race
     // the wake-up message SDL sends it over a second connection of its own
@@ -393,7 +376,6 @@ bool WindowStart(const WindowOptions& options, std::string& why) {
     LargestDisplay(maxW, maxH);
     SDL_SetWindowMaximumSize(w.window, maxW, maxH);
     SDL_StartTextInput();
-    if (!options.keyLog.empty()) w.keyLog = std::fopen(options.keyLog.c_str(), "w");
     for (int s : {SIGTERM, SIGINT, SIGHUP}) std::signal(s, TerminationSignal);
 
     w.started = true;
@@ -411,5 +393,6 @@ bool WindowStart(const WindowOptions& options, std::string& why) {
     return true;
 }
 
+void SetWindowEventObserver(WindowEventObserver observer) { eventObserver = observer; }
 void SetFrameObserver(FrameObserver observer) { frameObserver = observer; }
 FrameObserver GetFrameObserver() { return frameObserver; }

@@ -7,7 +7,6 @@
 
 struct WindowOptions {
     bool squarePixels = false;  // 1:1 dots scaled by a whole number, not the 4:3 monitor
-    std::string keyLog;         // tests: every key event and what port 0x60 then reads
 };
 
 // Tests: called with the whole 720x400 RGBA frame (picture::kFrameBytes)
@@ -28,3 +27,8 @@ bool WindowAvailable();
 // only when SDL_VIDEODRIVER names it).
 bool WindowStart(const WindowOptions& options, std::string& why);
 
+// Tests: told of the window's own events ("fullscreen" 1 or 0 as it is
+// asked for, "ended" with the exit code when the program has ended and the
+// window stays up on its last screen). The shipped program sets none.
+using WindowEventObserver = void (*)(const char* event, int value);
+void SetWindowEventObserver(WindowEventObserver observer);
