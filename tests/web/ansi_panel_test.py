@@ -12,6 +12,7 @@ art: the first is replaced by a PNG, the second removed and 50 MB of
 random bytes dropped on the panel; both show as far as they go (the random bytes cut at
 2,000 rows) and the next zip holds them as chosen."""
 import base64
+import json
 import os
 import random
 import shutil
@@ -94,19 +95,27 @@ def check_preview(web, build, index, path, scratch):
                (index, shown[0], shown[1], path, w, h, diff.stdout))
 
 
+def watch_previews(web):
+    """Counts from now on every preview the panel draws (a canvas put in an
+    item's view), replaced ones too, so that a test can wait for the next."""
+    web.eval("window.previewsDrawn = 0; new MutationObserver((changes) => { for (const c of changes)"
+             " for (const n of c.addedNodes) if (n.tagName === 'CANVAS' && c.target.classList.contains('ansi-view'))"
+             " window.previewsDrawn++; }).observe(document.body, { childList: true, subtree: true }); 0")
+
+
 def wait_shown(web, count):
-    web.browser.wait("qvxAnsiTest.shown >= %d" % count, 20, "%d previews" % count)
+    web.browser.wait("window.previewsDrawn >= %d" % count, 20, "%d previews" % count)
 
 
 def download_zip(web, name, keep_as):
     """Clicks the zip button as a user does; waits for the browser's
     download of `name` (written whole, then named) and moves it to
     `keep_as`, so that the next download of the name is seen too."""
-    made = web.eval("qvxAnsiTest.zips.length")
+    made = web.eval("(document.querySelector('#ansi-zip-link a') || {}).href || ''")
     box = web.eval("(() => { const b = document.getElementById('ansi-zip'); b.scrollIntoView();"
                    " const r = b.getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()")
     web.browser.click(box[0], box[1])
-    web.browser.wait("qvxAnsiTest.zips.length > %d" % made, 60, "the zip made")
+    web.browser.wait("((document.querySelector('#ansi-zip-link a') || {}).href || '') !== %s" % json.dumps(made), 60, "the zip made")
     path = os.path.join(web.browser.downloads, name)
     deadline = time.time() + 60
     while not os.path.exists(path) and time.time() < deadline:
@@ -168,6 +177,7 @@ def main(build, site):
         if zip_button != "Download " + ZIP_FILE:
             P.fail("the zip button says %r" % zip_button)
 
+        watch_previews(web)
         set_files(web, "#ansi-files", paths[:1])
         wait_shown(web, 1)
         if "1 of the 3" not in note(web):

@@ -61,9 +61,6 @@
   const chosen = [];       // {file, element}
   let refused = '';        // why the last files were not all taken
 
-  // The test hooks (tests/web): the zips made.
-  const test = window.qvxAnsiTest = { zips: [], shown: 0 };
-
   // --- the two scripts the panel needs, loaded beside the page's own ---
   function loadScript(src) {
     return new Promise((resolve, reject) => {
@@ -172,7 +169,6 @@
       if (art.cut) parts.push('(shown as far as ' + art.rows + ' rows)');
       about.textContent = parts.join(' ');
       view.appendChild(art.canvas);
-      test.shown++;
       relayout();
     } catch (e) {
       about.textContent = 'cannot be shown: ' + e.message;
@@ -261,7 +257,6 @@
       const data = await new Promise((resolve, reject) =>
         fflate.zip(entries, { level: 6 }, (error, zipped) => (error ? reject(error) : resolve(zipped))));
       const name = zipName();
-      test.zips.push({ name: name, size: data.length });
       const link = document.createElement('a');
       link.href = URL.createObjectURL(new Blob([data], { type: 'application/zip' }));
       link.download = name;
