@@ -57,6 +57,20 @@ wait_text() {  # TEXT
   done
   fail "the screen never said: $1"
 }
+# until_seen PAUSE TEXT KEY: after PAUSE seconds, presses KEY until the
+# screen's text (or the key log, for the program's end) says TEXT.
+until_seen() {
+  local tries i
+  sleep "$1"
+  for ((tries = 0; tries < 30; tries++)); do
+    key "$3"
+    for ((i = 0; i < 30; i++)); do
+      grep -qF -- "$2" "$DIR/screen.txt" "$DIR/keys.log" 2>/dev/null && return 0
+      sleep 0.1
+    done
+  done
+  fail "the screen never said: $2"
+}
 whole_run() {
   local run="$1"
   (
@@ -73,15 +87,13 @@ whole_run() {
     xdotool mousemove --window "$WID" 50 50
     APP_PID=$(cat "$DIR/.pid")
     wait_text ".. pause .."
-    sleep 2  # the title's fade-in: the prompt takes keys after it
-    key space
-    wait_text "Handle:"
+    # A prompt takes keys once its screen has faded in, which a busy machine
+    # makes slower: a key that came too early is pressed again.
+    until_seen 2 "Handle:" space
     sleep 2.5  # the form's fade-in
-    for ((f = 0; f < 12; f++)); do key Return; done
-    wait_text "zip this up"
-    sleep 2.5  # the credits' fade-in
-    key space
-    wait_log "ended 0" 30
+    for ((f = 0; f < 11; f++)); do key Return; done
+    until_seen 0 "zip this up" Return
+    until_seen 2.5 "ended 0" space
     key space
     app_exit "$DIR" 10 > "$DIR/.code"
     x_stop

@@ -10,8 +10,14 @@ tm() { tmux -L "$E2E_SOCKET" "$@"; }
 # exit code lands in DIR/.exit and the terminal's settings before and after
 # in DIR/.stty-before and DIR/.stty-after. DIR is the run's state folder too
 # (XDG_STATE_HOME), so the audio log stays out of the user's own.
+E2E_STARTS=0
 e2e_start() {
   dir="$1"; shift
+  # A server of its own each time: a server just told to quit may still
+  # answer on its socket for a moment, and a new session sent there dies
+  # with it ("server exited unexpectedly").
+  E2E_STARTS=$((E2E_STARTS + 1))
+  E2E_SOCKET="qvx-e2e-$$-$E2E_STARTS"
   export XDG_STATE_HOME="$dir"
   # The pane takes 24-bit colour (tmux keeps it as sent); tests of the
   # 256-colour fallback say so on their command line.
