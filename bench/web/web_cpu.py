@@ -18,6 +18,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "web"))
 import cdp  # noqa: E402
+from site_test import cpu_seconds  # noqa: E402  (the processes' CPU, as the page's test reads it)
 
 SETTLE_SECONDS = 6
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
@@ -79,18 +80,6 @@ def threads(pids):
             fields = text.rsplit(")", 1)[1].split()
             out[name] = out.get(name, 0) + (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
     return out
-
-
-def cpu_seconds(pids):
-    total = 0
-    for pid in pids:
-        try:
-            with open("/proc/%d/stat" % pid) as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            total += int(fields[11]) + int(fields[12])  # utime, stime
-        except OSError:
-            pass
-    return total / CLOCK_TICKS
 
 
 def main(site, seconds=20.0):
