@@ -5,7 +5,9 @@
 // writes.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/pc/opl2_synth.h"
@@ -125,8 +127,52 @@ void BM_Opl2TitleSong(benchmark::State& state) {
     ReportRate(state, samples);
 }
 
+// The same, each callback timed alone after a pause of a callback's length,
+// as the live output runs: the thread sleeps between callbacks and finds
+// its tables cooled off in the caches.
+void BM_Opl2TitleSongPaced(benchmark::State& state) {
+    std::string error;
+    const std::vector<audio::SoundEvent> events = SongEvents(error);
+    if (events.empty()) {
+        state.SkipWithError(("no song: " + error).c_str());
+        return;
+    }
+    std::vector<int16_t> buffer(kCallbackSamples);
+    audio::SoundState sound;
+    audio::SoundReset(sound, audio::SampleOf(events.front().time));
+    const uint64_t first = sound.sample;
+    size_t next = 0;
+    uint64_t samples = 0;
+    for (auto _ : state) {
+        if (next >= events.size()) {
+            audio::SoundReset(sound, first);
+            next = 0;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(
+            static_cast<int64_t>(1e6 * kCallbackSamples / pc::kOplSampleRate)));
+        auto start = std::chrono::steady_clock::now();
+        uint64_t stop = sound.sample + kCallbackSamples;
+        int16_t* out = buffer.data();
+        while (sound.sample < stop) {
+            while (next < events.size() && audio::SampleOf(events[next].time) <= sound.sample) {
+                audio::SoundApply(sound, events[next++]);
+            }
+            uint64_t until = stop;
+            if (next < events.size()) until = std::min(until, audio::SampleOf(events[next].time));
+            size_t n = static_cast<size_t>(until - sound.sample);
+            audio::SoundRender(sound, out, n);
+            out += n;
+        }
+        benchmark::DoNotOptimize(buffer.data());
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        samples += kCallbackSamples;
+    }
+    ReportRate(state, samples);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Opl2NineChannels);
 BENCHMARK(BM_Opl2RhythmMode);
 BENCHMARK(BM_Opl2TitleSong)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Opl2TitleSongPaced)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -387,7 +387,11 @@ void SkipSilent(ChannelRun& r, int n) {
 // one loop, each channel's state in locals.
 template <int K>
 void RenderHeld(ChannelRun* runs, int32_t* mix, int n) {
-    uint32_t mPhase[K], kPhase[K], mInc[K], kInc[K];
+    // Both 19-bit phases in one register, the modulator's at bit 32 and the
+    // carrier's at bit 0, advanced by one add: the carries out of the
+    // carrier's (at most one a sample) collect in the 13 bits above it.
+    constexpr int kPackedModulator = 32;
+    uint64_t phases[K], incs[K];
     int mOut[K], mPrev[K], kOut[K], fbShift[K];
     const uint16_t* mWave[K];
     const uint16_t* kWave[K];
@@ -395,22 +399,23 @@ void RenderHeld(ChannelRun* runs, int32_t* mix, int n) {
     const int16_t* kRow[K];
 #pragma GCC unroll 4
     for (int k = 0; k < K; ++k) {
-        mPhase[k] = runs[k].mPhase, kPhase[k] = runs[k].kPhase, mInc[k] = runs[k].mInc, kInc[k] = runs[k].kInc;
-        mOut[k] = runs[k].mOut, mPrev[k] = runs[k].mPrev, kOut[k] = runs[k].kOut, fbShift[k] = runs[k].fbShift;
-        mWave[k] = runs[k].mWave, kWave[k] = runs[k].kWave, mRow[k] = runs[k].mExp, kRow[k] = runs[k].kExp;
+        const ChannelRun& r = runs[k];
+        phases[k] = (uint64_t{r.mPhase >> kPhaseScale} << kPackedModulator) | (r.kPhase >> kPhaseScale);
+        incs[k] = (uint64_t{r.mInc >> kPhaseScale} << kPackedModulator) | (r.kInc >> kPhaseScale);
+        mOut[k] = r.mOut, mPrev[k] = r.mPrev, kOut[k] = r.kOut, fbShift[k] = r.fbShift;
+        mWave[k] = r.mWave, kWave[k] = r.kWave, mRow[k] = r.mExp, kRow[k] = r.kExp;
     }
     for (int i = 0; i < n; ++i) {
         int sum = 0;
 #pragma GCC unroll 4
         for (int k = 0; k < K; ++k) {
             int fb = (mOut[k] + mPrev[k]) >> fbShift[k];
-            uint32_t mIndex = ((mPhase[k] >> kIndexShift) + static_cast<uint32_t>(fb)) & 0x3FF;
-            mPhase[k] += mInc[k];
+            uint32_t mIndex = (static_cast<uint32_t>(phases[k] >> (kPackedModulator + kPhaseToIndex)) + static_cast<uint32_t>(fb)) & 0x3FF;
             int mv = mRow[k][mWave[k][mIndex]];
             mPrev[k] = mOut[k];
             mOut[k] = mv;
-            uint32_t kIndex = ((kPhase[k] >> kIndexShift) + static_cast<uint32_t>(mv)) & 0x3FF;
-            kPhase[k] += kInc[k];
+            uint32_t kIndex = (static_cast<uint32_t>(phases[k] >> kPhaseToIndex) + static_cast<uint32_t>(mv)) & 0x3FF;
+            phases[k] += incs[k];
             kOut[k] = kRow[k][kWave[k][kIndex]];
             sum += kOut[k];
         }
@@ -418,8 +423,10 @@ void RenderHeld(ChannelRun* runs, int32_t* mix, int n) {
     }
 #pragma GCC unroll 4
     for (int k = 0; k < K; ++k) {
-        runs[k].mPhase = mPhase[k], runs[k].kPhase = kPhase[k];
-        runs[k].mOut = mOut[k], runs[k].mPrev = mPrev[k], runs[k].kOut = kOut[k];
+        ChannelRun& r = runs[k];
+        r.mPhase = static_cast<uint32_t>(phases[k] >> kPackedModulator) << kPhaseScale;
+        r.kPhase = static_cast<uint32_t>(phases[k]) << kPhaseScale;
+        r.mOut = mOut[k], r.mPrev = mPrev[k], r.kOut = kOut[k];
     }
 }
 
