@@ -97,6 +97,7 @@ def main(site, seconds=20.0):
         page.send("Page.addScriptToEvaluateOnNewDocument", source=COUNT_POSTS)
         page.goto(page_server.url("index.html"))
         page.wait("window.qvxTest && qvxTest.startShownAt > 0", 30, "the start screen")
+        shown = page.eval("qvxTest.startShownAt")
         floor.goto(floor_server.url("floor.html"))
         floor.wait("document.readyState === 'complete'", 30, "the floor page")
         floor.click(300, 300)
@@ -125,6 +126,7 @@ def main(site, seconds=20.0):
         shutil.rmtree(scratch, ignore_errors=True)
     page_cpu = (p1 - p0) / elapsed * 100
     floor_cpu = (f1 - f0) / elapsed * 100
+    print("web page: start screen drawn %.0f ms after the page's start" % shown)
     print("web page at the pause prompt, music playing, %.0f s side by side:" % elapsed)
     print("  page renderer   %6.2f %% of a core" % page_cpu)
     print("  floor renderer  %6.2f %% of a core (an audio worklet at the chip's rate, silence)" % floor_cpu)

@@ -160,7 +160,7 @@ class Recording:
             if qi >= len(self.quanta) or k == 0:
                 continue
             frame, sample, taken, before, after = self.quanta[qi]
-            stream = (self.events[last][0] + before) // 24
+            stream = (self.events[last][0] + after) // 24
             heard_frame = frame + (stream - sample)
             heard = self.stamp["performance"] + (heard_frame / self.rate - self.stamp["context"]) * 1000
             made = self.run_start + self.events[last][0] * 1000.0 / PIT_HZ

@@ -48,8 +48,7 @@ def main(build, site):
         if qi == len(rec.quanta):
             break
         frame, sample, taken, before, after = rec.quanta[qi]
-        offset = before if qi > 0 and rec.quanta[qi - 1][2] > 0 else after  # the first sets the mapping
-        leads.append((e[0] + offset) // 24 - sample)
+        leads.append((e[0] + after) // 24 - sample)  # by the mapping it was placed by
     late = [l for l in leads if l < 0]
     late_at = sorted({round(rec.events[i][0] * 1000 / audio_record.PIT_HZ, -1) for i, l in enumerate(leads) if l < 0})
     latencies = rec.latencies()
