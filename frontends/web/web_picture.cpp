@@ -21,6 +21,11 @@ namespace web {
 namespace {
 
 constexpr int kCells = picture::kRows * picture::kColumns;
+// A blink phase's change waits up to one tick of the music's 50 Hz timer
+// to be drawn at the wake that tick makes anyway: while the music plays
+// the page's thread wakes for no blink of its own (a wake costs it more
+// than drawing the row). The phase shows at most that late.
+constexpr pc::Ticks kBlinkWait = pc::kPitHz / 50;
 
 uint8_t pixels[picture::kFrameBytes];
 
@@ -65,6 +70,7 @@ bool DrawRows(const pc::VgaState& vga, uint64_t frame, int first, int last) {
 void PictureStart() {
     host::Screen screen;
     screen.drawRows = DrawRows;
+    screen.blinkWait = kBlinkWait;
     host::PresenterStart(screen);
 }
 
