@@ -101,8 +101,11 @@ class NativeWindow:
         self.clipboard = None
         display_file = os.path.join(folder, ".display")
         with open(display_file, "w") as out:
-            self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                         stdout=out, stderr=subprocess.DEVNULL)
+            # No reset when its last client leaves: the keys bound before the
+            # program starts stay (a reset would also refuse a client coming
+            # in meanwhile).
+            self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-noreset", "-screen", "0", "1280x1024x24",
+                                          "-nolisten", "tcp"], stdout=out, stderr=subprocess.DEVNULL)
         deadline = time.time() + 10
         while time.time() < deadline and not open(display_file).read().strip():
             time.sleep(0.05)
