@@ -17,6 +17,7 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.dont_write_bytecode = True  # no __pycache__ left in the source tree
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "web"))
 import cdp  # noqa: E402
 from site_test import cpu_seconds  # noqa: E402  (the processes' CPU, as the page's test reads it)

@@ -7,7 +7,7 @@
 //      the page's events, each at the stream time its block's mapping gave
 //      it; the mapping's moves are shown: later where a batch came later
 //      than its lead (the stream re-placed, a note held longer), and back
-//      towards the page's latency at most three samples a block while the
+//      towards the page's latency at most six samples a block while the
 //      music sounds;
 //   2. every event reached the renderer before its sample was due: none
 //      was squeezed onto a block's first sample;
@@ -36,9 +36,9 @@ namespace {
 
 constexpr uint16_t kPitChannel0Port = 0x40;
 // How far the worklet may bring its mapping back in one block while the
-// music sounds (after a late batch moved it later): three samples, the
-// music 2.3% faster for a moment.
-constexpr int64_t kMostReturnClocks = 3 * pc::kPitClocksPerOplSample;
+// music sounds (after a late batch moved it later): six samples, the music
+// 4.7% faster for a while.
+constexpr int64_t kMostReturnClocks = 6 * pc::kPitClocksPerOplSample;
 
 struct Block {
     int64_t start;          // stream sample of the block's first sample

@@ -30,11 +30,11 @@ namespace {
 // lead re-places the stream at once, later by as much as it is late: the
 // chip sounds on from its state meanwhile (a note held a little longer, a
 // hiccup of the tempo, not a click), and the events keep their distances.
-// The mapping then comes back to the page's wish at kReturnSamples a
-// quantum (the music 2.3% faster for a moment), at once while the output
-// is silent (no one hears a silence shortened), never so far that an event
-// would come late or before one already placed.
-constexpr int64_t kReturnSamples = 3;  // a 128-sample quantum: 2.3%
+// The mapping then comes back to the page's wish by kReturnSamples every
+// quantum (the music 4.7% faster for a while: 100 ms in 2.1 s), at once
+// while the output is silent (no one hears a silence shortened), never so
+// far that an event waiting would come late or before one already placed.
+constexpr int64_t kReturnSamples = 6;  // of a 128-sample quantum: 4.7%
 // Where the page cannot say when a frame is heard: the first clock is
 // heard this long after the next quantum begins.
 constexpr double kUnplacedLeadSeconds = 0.050;
@@ -79,19 +79,20 @@ int64_t WholeSamplesUp(int64_t clocks) {
     return q * kClocksPerSample;
 }
 
-// Before a quantum takes the queued events: the mapping they are placed by.
+// Before each quantum (which takes the events queued since the last one):
+// the mapping they are placed by, and the mapping's way back.
 void Place() {
-    if (!w.waiting) return;
-    int64_t least = std::max(w.earliest, w.lastPlaced - static_cast<int64_t>(w.firstTime));
-    least = WholeSamplesUp(least);
+    if (!w.live.synced) return;
     int64_t& offset = w.live.offset;
+    int64_t least = INT64_MIN;  // nothing waits: the next batch is checked when it comes
+    if (w.waiting) least = WholeSamplesUp(std::max(w.earliest, w.lastPlaced - static_cast<int64_t>(w.firstTime)));
     if (offset < least) {
         offset = least;  // late: re-placed, heard as soon as it can be
     } else if (offset > w.wanted) {
         int64_t back = std::max(least, w.wanted);
         offset = w.silent ? back : std::max(back, offset - kReturnSamples * kClocksPerSample);
     }
-    w.lastPlaced = std::max(w.lastPlaced, static_cast<int64_t>(w.lastTime) + offset);
+    if (w.waiting) w.lastPlaced = std::max(w.lastPlaced, static_cast<int64_t>(w.lastTime) + offset);
     w.waiting = false;
 }
 
