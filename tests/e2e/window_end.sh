@@ -24,9 +24,11 @@ app_start "$DIR" --window
 wait_picture title
 key space
 wait_picture form
-for ((f = 0; f < 6; f++)); do key Return; done
-type_text xy
-for ((f = 0; f < 6; f++)); do key Return; done
+wait_ready
+for ((f = 0; f < 6; f++)); do form_key Return; done
+form_text xy
+for ((f = 0; f < 5; f++)); do form_key Return; done
+key Return
 wait_log "ended 5" 30
 wait_picture report 10
 # Two frames that differ: the cursor's cell only.
@@ -90,8 +92,8 @@ whole_run() {
     # A prompt takes keys once its screen has faded in, which a busy machine
     # makes slower: a key that came too early is pressed again.
     until_seen 2 "Handle:" space
-    sleep 2.5  # the form's fade-in
-    for ((f = 0; f < 11; f++)); do key Return; done
+    wait_ready  # the form's first box, after its fade-in
+    for ((f = 0; f < 11; f++)); do form_key Return; done
     until_seen 0 "zip this up" Return
     until_seen 2.5 "ended 0" space
     key space
