@@ -42,7 +42,7 @@ diff=$("$BUILD/pngdiff" "$DIR/one.png" "$DIR/two.png")
 [ -n "$diff" ] || fail "the cursor does not blink after the end"
 cells=$(echo "$diff" | sed -n 's/^  row \([0-9]*\) col \([0-9]*\)$/\1:\2/p')
 [ "$cells" = "$cursor_cell" ] || fail "frames after the end differ elsewhere than the cursor ($cursor_cell): $diff"
-key space
+xdotool key space  # the program ends on it: no release to wait for
 code=$(app_exit "$DIR" 10)
 [ "$code" = 5 ] || fail "after the report: exit code $code"
 grep -q "Runtime error 005" "$DIR/.out" || fail "the report is not on standard output too"
@@ -96,7 +96,7 @@ whole_run() {
     for ((f = 0; f < 11; f++)); do form_key Return; done
     until_seen 0 "zip this up" Return
     until_seen 2.5 "ended 0" space
-    key space
+    xdotool key space
     app_exit "$DIR" 10 > "$DIR/.code"
     x_stop
   ) > "$run/.log" 2>&1

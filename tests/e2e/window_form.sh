@@ -54,7 +54,7 @@ wait_log "ended 0" 60
 sleep 1
 kill -0 "$APP_PID" 2>/dev/null || fail "the window closed by itself after the closing line"
 [ -s "$DIR/.exit" ] && fail "the program ended without a key after the closing line"
-key space
+xdotool key space  # the program ends on it: no release to wait for
 code=$(app_exit "$DIR" 10)
 [ "$code" = 0 ] || fail "exit code $code"
 

@@ -36,7 +36,7 @@ wait_log "fullscreen on" 5
 key alt+Return
 wait_log "fullscreen off" 5
 type_text "Zed"
-key ctrl+c
+xdotool key ctrl+c  # the program ends on it: no release to wait for
 code=$(app_exit "$DIR" 10)
 [ "$code" = 255 ] || fail "Ctrl+C: exit code $code"
 ls "$DIR"/*.APP > /dev/null 2>&1 && fail "Ctrl+C: an application file was written"
