@@ -13,7 +13,7 @@ WERROR_OPTION = -DQVX_WERROR=$(WERROR_ONOFF)
 # other targets adds (make test asks for its own, the web build's and the
 # browser tests' at once).
 BUILD_PACKAGES = cmake make g++ pkg-config libsdl2-dev libx11-dev libcli11-dev libncurses-dev libpng-dev zlib1g-dev console-setup-linux
-TEST_PACKAGES = libgtest-dev libgmock-dev man-db tmux xvfb xdotool x11-apps imagemagick
+TEST_PACKAGES = libgtest-dev libgmock-dev man-db tmux xvfb xdotool x11-apps x11-xserver-utils imagemagick
 BROWSER_TEST_PACKAGES = chromium python3-websocket
 # The page's zip library comes by npm ci (Debian's npm, unless the node
 # installed brings its own).

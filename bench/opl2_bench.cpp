@@ -1,11 +1,19 @@
-// Synthesis speed of the emulated OPL2: samples a second with all nine
-// channels keyed on, envelopes moving, vibrato, tremolo and feedback on.
-// Real time is 49,716 samples a second.
+// Synthesis speed of the emulated OPL2, in samples a second (real time is
+// 49,716 a second): all nine channels keyed on, envelopes moving, vibrato,
+// tremolo and feedback on; and the title's song as the live output renders
+// it, in callbacks of 512 samples split at each of the player's chip
+// writes.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/pc/opl2_synth.h"
+#include "platform/sound/sound_attach.h"
+#include "platform/sound/sound_state.h"
+#include "tools/radtool/module_session.h"
 
 namespace {
 
@@ -34,6 +42,12 @@ void KeyAllChannels(pc::Opl2Chip& chip, bool rhythm) {
     }
 }
 
+void ReportRate(benchmark::State& state, uint64_t samples) {
+    state.counters["samples/s"] = benchmark::Counter(static_cast<double>(samples), benchmark::Counter::kIsRate);
+    state.counters["x realtime"] =
+        benchmark::Counter(static_cast<double>(samples) / pc::kOplSampleRate, benchmark::Counter::kIsRate);
+}
+
 void BenchSynthesis(benchmark::State& state, bool rhythm) {
     pc::Opl2Chip chip;
     std::vector<int16_t> buffer(1024);
@@ -46,15 +60,119 @@ void BenchSynthesis(benchmark::State& state, bool rhythm) {
         benchmark::DoNotOptimize(buffer.data());
         samples += buffer.size();
     }
-    state.counters["samples/s"] = benchmark::Counter(static_cast<double>(samples), benchmark::Counter::kIsRate);
-    state.counters["x realtime"] =
-        benchmark::Counter(static_cast<double>(samples) / pc::kOplSampleRate, benchmark::Counter::kIsRate);
+    ReportRate(state, samples);
 }
 
 void BM_Opl2NineChannels(benchmark::State& state) { BenchSynthesis(state, false); }
 void BM_Opl2RhythmMode(benchmark::State& state) { BenchSynthesis(state, true); }
 
+// The song's first kSongSeconds of chip writes, as the program's player
+// makes them on a virtual clock; empty when the song cannot be played.
+constexpr double kSongSeconds = 20;
+
+std::vector<audio::SoundEvent> SongEvents(std::string& error) {
+    static std::vector<audio::SoundEvent> events;
+    static std::string failure;
+    static bool made = false;
+    if (!made) {
+        made = true;
+        PowerOnSession(pc::ClockMode::Virtual);
+        audio::AttachSound(audio::SoundTarget{
+            [](void*, const audio::SoundEvent& e) { events.push_back(e); }, nullptr});
+        if (LoadSession(QVX_SONG_PATH, failure)) {
+            pc::AdvanceClock(static_cast<pc::Ticks>(kSongSeconds * pc::kPitHz));
+            EndModuleSession();
+        }
+        audio::DetachSound();
+    }
+    error = failure;
+    return events;
+}
+
+constexpr size_t kCallbackSamples = 512;
+
+void BM_Opl2TitleSong(benchmark::State& state) {
+    std::string error;
+    const std::vector<audio::SoundEvent> events = SongEvents(error);
+    if (events.empty()) {
+        state.SkipWithError(("no song: " + error).c_str());
+        return;
+    }
+    const uint64_t total = static_cast<uint64_t>(kSongSeconds * pc::kOplSampleRate);
+    std::vector<int16_t> buffer(kCallbackSamples);
+    uint64_t samples = 0;
+    audio::SoundState sound;
+    for (auto _ : state) {
+        audio::SoundReset(sound, audio::SampleOf(events.front().time));
+        const uint64_t end = sound.sample + total;
+        size_t next = 0;
+        while (sound.sample < end) {
+            // One callback: the writes due in it applied at their samples.
+            uint64_t stop = sound.sample + kCallbackSamples;
+            int16_t* out = buffer.data();
+            while (sound.sample < stop) {
+                while (next < events.size() && audio::SampleOf(events[next].time) <= sound.sample) {
+                    audio::SoundApply(sound, events[next++]);
+                }
+                uint64_t until = stop;
+                if (next < events.size()) until = std::min(until, audio::SampleOf(events[next].time));
+                size_t n = static_cast<size_t>(until - sound.sample);
+                audio::SoundRender(sound, out, n);
+                out += n;
+            }
+            benchmark::DoNotOptimize(buffer.data());
+        }
+        samples += total;
+    }
+    ReportRate(state, samples);
+}
+
+// The same, each callback timed alone after a pause of a callback's length,
+// as the live output runs: the thread sleeps between callbacks and finds
+// its tables cooled off in the caches.
+void BM_Opl2TitleSongPaced(benchmark::State& state) {
+    std::string error;
+    const std::vector<audio::SoundEvent> events = SongEvents(error);
+    if (events.empty()) {
+        state.SkipWithError(("no song: " + error).c_str());
+        return;
+    }
+    std::vector<int16_t> buffer(kCallbackSamples);
+    audio::SoundState sound;
+    audio::SoundReset(sound, audio::SampleOf(events.front().time));
+    const uint64_t first = sound.sample;
+    size_t next = 0;
+    uint64_t samples = 0;
+    for (auto _ : state) {
+        if (next >= events.size()) {
+            audio::SoundReset(sound, first);
+            next = 0;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(
+            static_cast<int64_t>(1e6 * kCallbackSamples / pc::kOplSampleRate)));
+        auto start = std::chrono::steady_clock::now();
+        uint64_t stop = sound.sample + kCallbackSamples;
+        int16_t* out = buffer.data();
+        while (sound.sample < stop) {
+            while (next < events.size() && audio::SampleOf(events[next].time) <= sound.sample) {
+                audio::SoundApply(sound, events[next++]);
+            }
+            uint64_t until = stop;
+            if (next < events.size()) until = std::min(until, audio::SampleOf(events[next].time));
+            size_t n = static_cast<size_t>(until - sound.sample);
+            audio::SoundRender(sound, out, n);
+            out += n;
+        }
+        benchmark::DoNotOptimize(buffer.data());
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        samples += kCallbackSamples;
+    }
+    ReportRate(state, samples);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Opl2NineChannels);
 BENCHMARK(BM_Opl2RhythmMode);
+BENCHMARK(BM_Opl2TitleSong)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Opl2TitleSongPaced)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -169,7 +169,7 @@ pc::Ticks NextPresentTime(pc::Ticks now) {
         uint64_t blink = (frame / pc::kFramesPerBlinkPhase + 1) * pc::kFramesPerBlinkPhase;
         if (blink < next) next = blink;
     }
-    return next == ~uint64_t{0} ? pc::kNoEvent : pc::FrameStartTime(next);
+    return next == ~uint64_t{0} ? pc::kNoEvent : pc::FrameStartTime(next) + p.screen.blinkWait;
 }
 
 }  // namespace host

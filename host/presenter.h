@@ -27,6 +27,11 @@ struct Screen {
     // window, the page). A terminal shows its own cursor at the place: the
     // cursor's blink asks it for no frames.
     bool cursorBlinks = true;
+    // How long a blink phase's change may wait for a wake the machine makes
+    // anyway (its timer's next tick), to be drawn there: a front-end whose
+    // every wake costs (the page) gives one tick of the music; 0 wakes at the
+    // change's own frame.
+    pc::Ticks blinkWait = 0;
 };
 
 // Installs the machine's display hooks (display, displayWake): from now on
@@ -44,7 +49,8 @@ void PresenterRedraw();
 void PresentAt(pc::Ticks when);
 // When the picture next wants a frame, from `now`: the next frame start
 // when it differs from what is shown already, else the frame where a blink
-// phase that shows changes; kNoEvent when nothing changes by itself.
+// phase that shows changes (and the screen's blinkWait after it); kNoEvent
+// when nothing changes by itself.
 pc::Ticks NextPresentTime(pc::Ticks now);
 
 // What a picture depends on, compact: two frames whose keys are equal look

@@ -213,6 +213,26 @@ INSTANTIATE_TEST_SUITE_P(
                              4}),
     [](const testing::TestParamInfo<WakeCase>& i) { return std::string(i.param.name); });
 
+// A front-end that lets a blink wait: the machine wakes that much after the
+// phase's frame unless it wakes earlier for something else, where the new
+// phase is drawn; a changed screen is still drawn at the next frame.
+TEST_F(PresenterRun, ABlinkWaitsForAWakeOnlyAsLongAsTheScreenLets) {
+    constexpr pc::Ticks kWait = pc::kPitHz / 50;
+    host::Screen screen;
+    screen.drawRows = Record;
+    screen.blinkWait = kWait;
+    host::PresenterStart(screen);
+    At(3);
+    EXPECT_EQ(host::NextPresentTime(pc::FrameStartTime(3) + 5), pc::FrameStartTime(8) + kWait);
+    host::PresentAt(pc::FrameStartTime(8) + kWait / 2);  // a wake for the timer
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[1].first, 7);
+    EXPECT_EQ(drawn[1].frame, 8u);
+    EXPECT_EQ(host::NextPresentTime(pc::FrameStartTime(8) + kWait / 2), pc::FrameStartTime(16) + kWait);
+    Put(pc::Vga(), 0, 0, '!', 0x07);
+    EXPECT_EQ(host::NextPresentTime(pc::FrameStartTime(9) + 5), pc::FrameStartTime(10));
+}
+
 TEST_F(PresenterRun, WakesForNothingWhenStopped) {
     Start(true);
     host::PresenterStop();

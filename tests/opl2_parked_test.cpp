@@ -1,8 +1,12 @@
-// The short path for parked channels (both operators silent and unchanging)
-// must give the samples and the chip state of the full path exactly: the
-// -1 of a silent negative half-wave, feedback and modulation of those -1s,
-// phases that go on turning, vibrato, the noise generator, and the moment
-// a write wakes a channel up.
+// The short paths must give the samples and the chip state of the full
+// path (every channel sample by sample) exactly. Parked channels (both
+// operators silent and unchanging): the -1 of a silent negative half-wave,
+// feedback and modulation of those -1s, phases that go on turning,
+// vibrato, the noise generator, and the moment a write wakes a channel up.
+// Held channels (feedback, connection 0, both levels unchanged through a
+// block) and envelopes worked out only at the samples where their rates
+// step: every rate, stage changes inside a block, levels written between
+// blocks.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -147,6 +151,45 @@ TEST(Opl2Parked, RhythmModeKeepsItsVoicesOnTheFullPath) {
     t.RenderAndCompare(3000, "drums");
     t.Write(0xBD, 0x00);
     t.RenderAndCompare(3000, "rhythm off");
+}
+
+// Envelope cases: attack/decay (0x60), sustain/release (0x80), and the
+// 0x20 register's sustaining and key-scale-rate bits with multiplier 1.
+struct EnvelopeCase {
+    uint8_t attackDecay, sustainRelease, flags;
+};
+constexpr EnvelopeCase kEnvelopeCases[] = {
+    {0xF0, 0x0F, 0x21},  // instant attack, no decay, sustained: held from the start
+    {0xA4, 0x57, 0x21},  // a slow attack and decay: steps every few samples
+    {0xFF, 0x3F, 0x01},  // decay at the top rate, every sample, into release
+    {0x5C, 0x2A, 0x31},  // key-scale rate: rates moved up by the block
+    {0x12, 0xF1, 0x21},  // the slowest rates: a step every 2^11 samples
+    {0xD8, 0x84, 0x01},  // not sustaining: decay runs on into release
+};
+
+TEST(Opl2Parked, HeldChannelsAndSteppingEnvelopesMatchTheFullPath) {
+    for (const EnvelopeCase& e : kEnvelopeCases) {
+        SCOPED_TRACE(testing::Message() << "envelope 0x" << std::hex << int{e.attackDecay} << " 0x"
+                                        << int{e.sustainRelease});
+        Twins t;
+        SetUpVoices(t);
+        for (int c = 0; c < pc::kOplChannels; ++c) {
+            for (uint8_t s : {kSlot[c], static_cast<uint8_t>(kSlot[c] + 3)}) {
+                t.Write(0x20 + s, static_cast<uint8_t>(e.flags | (c & 1 ? 0x80 : 0)));  // tremolo on odd channels
+                t.Write(0x60 + s, e.attackDecay);
+                t.Write(0x80 + s, e.sustainRelease);
+            }
+            // Feedback 1-7 with connection 0 on most channels: the held path.
+            t.Write(0xC0 + c, static_cast<uint8_t>((((c % 7) + 1) << 1) | (c == 8 ? 1 : 0)));
+        }
+        KeyAll(t, true);
+        t.RenderAndCompare(6000, "playing");
+        // Levels written between blocks, as a player's volume changes are.
+        for (int c = 0; c < pc::kOplChannels; ++c) t.Write(0x43 + kSlot[c], static_cast<uint8_t>(4 * c));
+        t.RenderAndCompare(3000, "levels changed");
+        KeyAll(t, false);
+        t.RenderAndCompare(6000, "released");
+    }
 }
 
 }  // namespace

@@ -3,8 +3,9 @@ the music playing, and beside it, in the same run, the browser's floor for
 a page with sound (an audio worklet at the chip's rate playing silence,
 bench/web/floor.html). Each in its own headless chromium; for each, the CPU
 its renderer process used (all its threads: the main thread, the audio
-worklet's) over the same seconds, and for the page the messages its main
-thread posted (to the worklet and anywhere else) a second.
+worklet's) over the same seconds, and for the page what its main thread did
+a second: messages posted (to the worklet and anywhere else), timers set
+(its wakes), animation frames asked for, pictures drawn.
 
     python3 bench/web/web_cpu.py BUILD_WEB_SITE [SECONDS]
 
@@ -16,6 +17,7 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.dont_write_bytecode = True  # no __pycache__ left in the source tree
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "web"))
 import cdp  # noqa: E402
 from site_test import cpu_seconds  # noqa: E402  (the processes' CPU, as the page's test reads it)
@@ -23,12 +25,23 @@ from site_test import cpu_seconds  # noqa: E402  (the processes' CPU, as the pag
 SETTLE_SECONDS = 6
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
-# Counts every message the page's main thread posts through a port.
+# Counts every message the page's main thread posts through a port, the
+# timers it sets (each a wake of the thread) and the animation frames it
+# asks for (each a frame of the whole page).
 COUNT_POSTS = r"""
 window.benchPosts = 0;
+window.benchTimers = 0;
+window.benchAnimationFrames = 0;
 const post = MessagePort.prototype.postMessage;
 MessagePort.prototype.postMessage = function () { ++window.benchPosts; return post.apply(this, arguments); };
+const timer = window.setTimeout;
+window.setTimeout = function () { ++window.benchTimers; return timer.apply(this, arguments); };
+const animationFrame = window.requestAnimationFrame;
+window.requestAnimationFrame = function () { ++window.benchAnimationFrames; return animationFrame.apply(this, arguments); };
 """
+# The page's counts: messages, timers, animation frames, pictures drawn
+# (qvxTest.frames: the picture's rows handed to the page).
+COUNTS = "[benchPosts, benchTimers, benchAnimationFrames, qvxTest.frames]"
 
 
 def children(pid):
@@ -97,6 +110,7 @@ def main(site, seconds=20.0):
         page.send("Page.addScriptToEvaluateOnNewDocument", source=COUNT_POSTS)
         page.goto(page_server.url("index.html"))
         page.wait("window.qvxTest && qvxTest.startShownAt > 0", 30, "the start screen")
+        shown = page.eval("qvxTest.startShownAt")
         floor.goto(floor_server.url("floor.html"))
         floor.wait("document.readyState === 'complete'", 30, "the floor page")
         floor.click(300, 300)
@@ -110,12 +124,12 @@ def main(site, seconds=20.0):
         page_pids, floor_pids = renderers(page.proc.pid), renderers(floor.proc.pid)
         t0 = time.monotonic()
         p0, f0 = cpu_seconds(page_pids), cpu_seconds(floor_pids)
-        posts0 = page.eval("window.benchPosts")
+        counts0 = page.eval(COUNTS)
         pt0, ft0 = threads(page_pids), threads(floor_pids)
         time.sleep(seconds)
         p1, f1 = cpu_seconds(page_pids), cpu_seconds(floor_pids)
         pt1, ft1 = threads(page_pids), threads(floor_pids)
-        posts1 = page.eval("window.benchPosts")
+        counts1 = page.eval(COUNTS)
         elapsed = time.monotonic() - t0
     finally:
         page.close()
@@ -125,11 +139,14 @@ def main(site, seconds=20.0):
         shutil.rmtree(scratch, ignore_errors=True)
     page_cpu = (p1 - p0) / elapsed * 100
     floor_cpu = (f1 - f0) / elapsed * 100
+    print("web page: start screen drawn %.0f ms after the page's start" % shown)
     print("web page at the pause prompt, music playing, %.0f s side by side:" % elapsed)
     print("  page renderer   %6.2f %% of a core" % page_cpu)
     print("  floor renderer  %6.2f %% of a core (an audio worklet at the chip's rate, silence)" % floor_cpu)
     print("  page / floor    %6.2f" % (page_cpu / floor_cpu if floor_cpu > 0 else float("inf")))
-    print("  main-thread messages %6.1f a second" % ((posts1 - posts0) / elapsed))
+    rates = [(b - a) / elapsed for a, b in zip(counts0, counts1)]
+    print("  main thread a second: %.1f messages, %.1f timers, %.1f animation frames, %.1f pictures drawn"
+          % tuple(rates))
     for name, t0, t1 in (("page", pt0, pt1), ("floor", ft0, ft1)):
         busy = sorted(((t1[k] - t0.get(k, 0), k) for k in t1), reverse=True)
         print("  %s threads: %s" % (name, ", ".join("%s %.2f %%" % (k, v / elapsed * 100) for v, k in busy[:5] if v > 0)))

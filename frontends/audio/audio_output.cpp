@@ -20,7 +20,12 @@ namespace {
 // resampling; one that does not says what it runs at and the renderer
 // resamples to that.
 constexpr int kWantRate = static_cast<int>(pc::kOplSampleRate + 0.5);
-constexpr int kWantFrames = 512;  // 10.3 ms a callback at the chip's rate
+// 41 ms a callback at the chip's rate. Each callback wakes the sound thread
+// and finds the chip's tables and code gone cold in the caches, a cost that
+// is about that of rendering 500 samples; at 2048 a callback, waiting with
+// music costs about a third less than at 512. A chip write is heard about
+// a callback and the renderer's margin after it is made.
+constexpr int kWantFrames = 2048;
 
 LiveRender live;
 SDL_AudioDeviceID device = 0;

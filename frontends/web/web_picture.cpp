@@ -20,10 +20,47 @@ extern "C" void qvx_host_frame(const uint8_t* rgba, int top, int bottom);
 namespace web {
 namespace {
 
+constexpr int kCells = picture::kRows * picture::kColumns;
+// A blink phase's change waits up to one tick of the music's 50 Hz timer
+// to be drawn at the wake that tick makes anyway: while the music plays
+// the page's thread wakes for no blink of its own (a wake costs it more
+// than drawing the row). The phase shows at most that late.
+constexpr pc::Ticks kBlinkWait = pc::kPitHz / 50;
+
 uint8_t pixels[picture::kFrameBytes];
+
+// What the page's text for screen readers is made of (the characters and
+// the cursor's cell), as last drawn, and a count of its changes: a frame
+// that only turns a blink phase changes none of it, and the page reads
+// the text again only when the count moved.
+struct ScreenText {
+    uint8_t chars[kCells] = {};
+    int cursor = -1;
+    unsigned version = 0;
+};
+
+ScreenText shownText;
+
+int CursorCell(const pc::VgaState& v) {
+    if (!pc::VgaCursorVisible(v) || v.cursorOffset >= kCells) return -1;
+    return v.cursorOffset;
+}
+
+void NoteText(const pc::VgaState& vga) {
+    bool changed = CursorCell(vga) != shownText.cursor;
+    for (int i = 0; i < kCells; ++i) {
+        if (shownText.chars[i] != vga.text[i * 2]) {
+            shownText.chars[i] = vga.text[i * 2];
+            changed = true;
+        }
+    }
+    shownText.cursor = CursorCell(vga);
+    if (changed) ++shownText.version;
+}
 
 bool DrawRows(const pc::VgaState& vga, uint64_t frame, int first, int last) {
     picture::RenderPictureRows(vga, frame, first, last, pixels);
+    NoteText(vga);
     qvx_host_frame(pixels, first * picture::kCellHeight, (last + 1) * picture::kCellHeight);
     return true;
 }
@@ -33,6 +70,7 @@ bool DrawRows(const pc::VgaState& vga, uint64_t frame, int first, int last) {
 void PictureStart() {
     host::Screen screen;
     screen.drawRows = DrawRows;
+    screen.blinkWait = kBlinkWait;
     host::PresenterStart(screen);
 }
 
@@ -74,11 +112,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* qvx_screen_text() {
 }
 
 // The cell the cursor stands on (row * 80 + column), or -1 while it is off.
-extern "C" EMSCRIPTEN_KEEPALIVE int qvx_screen_cursor() {
-    const pc::VgaState& v = pc::Vga();
-    if (!pc::VgaCursorVisible(v) || v.cursorOffset >= picture::kRows * picture::kColumns) return -1;
-    return v.cursorOffset;
-}
+extern "C" EMSCRIPTEN_KEEPALIVE int qvx_screen_cursor() { return web::CursorCell(pc::Vga()); }
+
+// A number that changes whenever a drawn frame changed the screen's text
+// or the cursor's cell (the page's cue to read them again).
+extern "C" EMSCRIPTEN_KEEPALIVE unsigned qvx_screen_version() { return web::shownText.version; }
 
 // Renders a blank screen's picture again and again before the run: the
 // browser compiles and optimises WebAssembly code as it is used, and the

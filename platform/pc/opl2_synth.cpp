@@ -191,15 +191,24 @@ OpBlock PrepareOp(const Opl2Chip& chip, const OplOperator& o, const OplChannel& 
     return b;
 }
 
-// Attenuation of each operator at each sample of a block.
-using BlockAttenuation = uint16_t[kOplOperators][kBlockSamples];
+// Attenuation of each operator at each sample of a block. A row has room
+// for kFillSlack more: a level held is filled four samples at a time, and
+// may run over its end into samples worked out after it.
+constexpr int kFillSlack = 3;
+using BlockAttenuation = uint16_t[kOplOperators][kBlockSamples + kFillSlack];
+
+// Sets att[from, to) to `a`, and possibly up to kFillSlack entries beyond.
+inline void FillAttenuation(uint16_t* att, int from, int to, uint16_t a) {
+    uint64_t four = a * 0x0001000100010001ull;
+    for (int k = from; k < to; k += 4) std::memcpy(att + k, &four, sizeof four);
+}
 
 // The envelope runs apart from the signal path: it depends only on the
-// sample counter and its own state. A stage whose rate steps at most every
-// 64 samples can only step on the block's first sample (blocks never cross
-// a multiple of 64), and then holds for the whole block.
-void RunEnvelope(OplOperator& o, uint32_t level, uint32_t counter, int n, uint16_t* att) {
-    constexpr uint32_t kSlowMask = kBlockSamples - 1;
+// sample counter and its own state. Between the samples at which its rate
+// steps (every 2^k samples, k from the rate) nothing happens unless a
+// stage has just ended, so the level is worked out at those samples only
+// and held in between. Returns whether it held through the whole block.
+bool RunEnvelope(OplOperator& o, uint32_t level, uint32_t counter, int n, uint16_t* att, bool everySample) {
     int i = 0;
     if (o.restarting) {
         // The sample at which the key was seen going on still shows the
@@ -210,24 +219,25 @@ void RunEnvelope(OplOperator& o, uint32_t level, uint32_t counter, int n, uint16
         o.restarting = false;
         i = 1;
         ++counter;
-    } else if (!o.stageEnds && (o.egMask & kSlowMask) == kSlowMask) {
+    }
+    bool held = true;
+    while (i < n) {
         EnvelopeSample(o, counter);
-        // A step that reached the stage's end changes the stage at the
-        // next sample: the rest of the block goes a sample at a time.
-        if (!o.stageEnds) {
-            uint64_t a = AttLog(o.env + level);
-            uint64_t four = a * 0x0001000100010001ull;  // four copies, filled 64 bits at a time
-            for (int k = 0; k < kBlockSamples; k += 4) std::memcpy(att + k, &four, sizeof four);
-            return;
-        }
-        att[0] = AttLog(o.env + level);
-        i = 1;
+        uint16_t a = AttLog(o.env + level);
+        held = held && (i == 0 || a == att[0]);
+        att[i++] = a;
         ++counter;
+        // A stage that ended changes at the very next sample; otherwise
+        // the next sample that can change anything is the next step. A
+        // rate of 0 (egMask all ones) steps never.
+        if (o.stageEnds || i >= n || everySample) continue;
+        uint32_t hold = (0u - counter) & o.egMask;
+        int until = hold >= static_cast<uint32_t>(n - i) ? n : i + static_cast<int>(hold);
+        FillAttenuation(att, i, until, a);
+        counter += static_cast<uint32_t>(until - i);
+        i = until;
     }
-    for (; i < n; ++i, ++counter) {
-        EnvelopeSample(o, counter);
-        att[i] = AttLog(o.env + level);
-    }
+    return held;
 }
 
 // The melodic channels over a block. With feedback, each channel is one
@@ -246,6 +256,9 @@ struct ChannelRun {
     const uint16_t* kWave;
     const uint16_t* mAtt;
     const uint16_t* kAtt;
+    // Both levels held through the block: where they begin in the exp table.
+    const int16_t* mExp;
+    const int16_t* kExp;
     int fbShift, fbMask;  // feedback 0 masks the term away
     int fmMask;           // -1: the carrier is modulated (connection 0)
     int addMask;          // -1: the modulator is heard too (connection 1)
@@ -267,6 +280,8 @@ ChannelRun LoadRun(const Opl2Chip& chip, int c, const OpBlock* blocks, const Blo
     r.kWave = blocks[c * 2 + 1].wave;
     r.mAtt = att[c * 2];
     r.kAtt = att[c * 2 + 1];
+    r.mExp = kExp.amp + r.mAtt[0];
+    r.kExp = kExp.amp + r.kAtt[0];
     r.fbShift = 9 - (ch.feedback ? ch.feedback : 1);
     r.fbMask = ch.feedback ? -1 : 0;
     r.fmMask = ch.additive ? 0 : -1;
@@ -363,16 +378,87 @@ void SkipSilent(ChannelRun& r, int n) {
     r.kOut = 0;
 }
 
+// The common case of music that plays: a channel with feedback, its
+// carrier modulated (connection 0), and both levels held through the block
+// (a sustained note, or an envelope stepping at most every 64 samples).
+// Then no mask, no attenuation array and no branch is needed in the loop:
+// the modulator's chain is its feedback sum, the wave and the exp lookup,
+// the carrier's is the same without the sum. K such channels run through
+// one loop, each channel's state in locals.
+template <int K>
+void RenderHeld(ChannelRun* runs, int32_t* mix, int n) {
+    // Both 19-bit phases in one register, the modulator's at bit 32 and the
+    // carrier's at bit 0, advanced by one add: the carries out of the
+    // carrier's (at most one a sample) collect in the 13 bits above it.
+    constexpr int kPackedModulator = 32;
+    uint64_t phases[K], incs[K];
+    int mOut[K], mPrev[K], kOut[K], fbShift[K];
+    const uint16_t* mWave[K];
+    const uint16_t* kWave[K];
+    const int16_t* mRow[K];
+    const int16_t* kRow[K];
+#pragma GCC unroll 4
+    for (int k = 0; k < K; ++k) {
+        const ChannelRun& r = runs[k];
+        phases[k] = (uint64_t{r.mPhase >> kPhaseScale} << kPackedModulator) | (r.kPhase >> kPhaseScale);
+        incs[k] = (uint64_t{r.mInc >> kPhaseScale} << kPackedModulator) | (r.kInc >> kPhaseScale);
+        mOut[k] = r.mOut, mPrev[k] = r.mPrev, kOut[k] = r.kOut, fbShift[k] = r.fbShift;
+        mWave[k] = r.mWave, kWave[k] = r.kWave, mRow[k] = r.mExp, kRow[k] = r.kExp;
+    }
+    for (int i = 0; i < n; ++i) {
+        int sum = 0;
+#pragma GCC unroll 4
+        for (int k = 0; k < K; ++k) {
+            int fb = (mOut[k] + mPrev[k]) >> fbShift[k];
+            uint32_t mIndex = (static_cast<uint32_t>(phases[k] >> (kPackedModulator + kPhaseToIndex)) + static_cast<uint32_t>(fb)) & 0x3FF;
+            int mv = mRow[k][mWave[k][mIndex]];
+            mPrev[k] = mOut[k];
+            mOut[k] = mv;
+            uint32_t kIndex = (static_cast<uint32_t>(phases[k] >> kPhaseToIndex) + static_cast<uint32_t>(mv)) & 0x3FF;
+            phases[k] += incs[k];
+            kOut[k] = kRow[k][kWave[k][kIndex]];
+            sum += kOut[k];
+        }
+        mix[i] += sum;
+    }
+#pragma GCC unroll 4
+    for (int k = 0; k < K; ++k) {
+        ChannelRun& r = runs[k];
+        r.mPhase = static_cast<uint32_t>(phases[k] >> kPackedModulator) << kPhaseScale;
+        r.kPhase = static_cast<uint32_t>(phases[k]) << kPhaseScale;
+        r.mOut = mOut[k], r.mPrev = mPrev[k], r.kOut = kOut[k];
+    }
+}
+
+// Any number of held channels: threes, then what is left.
+void RenderHeldGroups(ChannelRun* runs, int count, int32_t* mix, int n) {
+    constexpr int kWays = 3;
+    for (; count >= kWays; count -= kWays, runs += kWays) RenderHeld<kWays>(runs, mix, n);
+    if (count == 2) RenderHeld<2>(runs, mix, n);
+    if (count == 1) RenderHeld<1>(runs, mix, n);
+}
+
 bool ChannelParked(const Opl2Chip& chip, int c) { return OplParked(chip.op[2 * c]) && OplParked(chip.op[2 * c + 1]); }
 
+// `held[o]`: operator o's level holds through the block.
 void RenderMelodic(Opl2Chip& chip, int channels, const OpBlock* blocks, const BlockAttenuation& att,
-                   const bool* parked, int32_t* mix, int n) {
-    // Parked channels first, each on its own; the others in pairs.
+                   const bool* parked, const bool* held, int32_t* mix, int n) {
+    // Parked channels first, each on its own; then the held ones (see
+    // RenderHeld); the others in pairs.
     int active[kOplChannels];
     int count = 0;
+    ChannelRun heldRuns[kOplChannels];
+    int heldChannels[kOplChannels];
+    int heldCount = 0;
     for (int c = 0; c < channels; ++c) {
         if (!parked[c]) {
-            active[count++] = c;
+            const OplChannel& ch = chip.ch[c];
+            if (!chip.alwaysFull && ch.feedback && !ch.additive && held[2 * c] && held[2 * c + 1]) {
+                heldRuns[heldCount] = LoadRun(chip, c, blocks, att);
+                heldChannels[heldCount++] = c;
+            } else {
+                active[count++] = c;
+            }
             continue;
         }
         ChannelRun r = LoadRun(chip, c, blocks, att);
@@ -383,6 +469,8 @@ void RenderMelodic(Opl2Chip& chip, int channels, const OpBlock* blocks, const Bl
         }
         StoreRun(chip, c, r);
     }
+    RenderHeldGroups(heldRuns, heldCount, mix, n);
+    for (int h = 0; h < heldCount; ++h) StoreRun(chip, heldChannels[h], heldRuns[h]);
     int i = 0;
     for (; i + 1 < count; i += 2) {
         ChannelRun a = LoadRun(chip, active[i], blocks, att);
@@ -557,12 +645,13 @@ void Opl2Render(Opl2Chip& chip, int16_t* out, size_t count) {
         for (int c = 0; c < melodic; ++c) parked[c] = !chip.alwaysFull && ChannelParked(chip, c);
         OpBlock blocks[kOplOperators];
         BlockAttenuation att;
+        bool held[kOplOperators] = {};
         for (int o = 0; o < kOplOperators; ++o) {
             blocks[o] = PrepareOp(chip, chip.op[o], chip.ch[o / 2], vibPos, tremolo);
-            if (!parked[o / 2]) RunEnvelope(chip.op[o], blocks[o].level, chip.counter, n, att[o]);
+            if (!parked[o / 2]) held[o] = RunEnvelope(chip.op[o], blocks[o].level, chip.counter, n, att[o], chip.alwaysFull);
         }
         std::array<int32_t, kBlockSamples> mix{};
-        RenderMelodic(chip, melodic, blocks, att, parked, mix.data(), n);
+        RenderMelodic(chip, melodic, blocks, att, parked, held, mix.data(), n);
         if (chip.rhythm) {
             RenderRhythm(chip, blocks, att, mix.data(), n);
         } else {

@@ -85,8 +85,10 @@ struct Opl2Chip {
     uint32_t counter = 0;      // samples since reset: drives envelopes and LFOs
     uint32_t noise = 1;        // 23-bit noise shift register
     uint8_t regs[256] = {};    // last value written to each register
-    // Tests: every channel through the full path, none through the shortcut
-    // for parked (silent, unchanging) ones. The samples are the same.
+    // Tests: every channel through the full path, sample by sample, none
+    // through the short paths (parked: silent and unchanging; held: levels
+    // that hold through a block; envelopes worked out only where they
+    // step). The samples are the same.
     bool alwaysFull = false;
 };
 

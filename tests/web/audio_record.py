@@ -54,7 +54,7 @@ globalThis.registerProcessor = (name, Player) => {
 
 _PAGE = r"""
 (() => {
-  const rec = window.qvxAudioRecord = { posts: [], quanta: [], samples: [] };
+  const rec = window.qvxAudioRecord = { posts: [], quanta: [], samples: [], stamps: [] };
   // The page's batches, copied before they are handed over.
   const post = MessagePort.prototype.postMessage;
   MessagePort.prototype.postMessage = function (m) {
@@ -73,6 +73,11 @@ _PAGE = r"""
       super(...args);
       this.port.addEventListener('message', (e) => {
         if (!e.data.recorded) return;
+        // Where the output is, at each report: frames a device was not fed
+        // in time it fills with something else (a dropout), and the
+        // context's frames are heard that much later from then on.
+        const stamp = qvxTest.context.getOutputTimestamp();
+        if (stamp.performanceTime > 0) rec.stamps.push([stamp.contextTime, stamp.performanceTime]);
         rec.quanta.push(...e.data.recorded.quanta);
         rec.samples.push(...e.data.recorded.samples);
       });
@@ -97,7 +102,7 @@ _PAGE = r"""
     const context = qvxTest.context;
     const stamp = context && context.getOutputTimestamp ? context.getOutputTimestamp() : null;
     return { samples: whole ? btoa(text) : null, quanta: rec.quanta.slice(), posts: rec.posts,
-             runStart: qvxTest.runStartedAt, rate: context ? context.sampleRate : 0,
+             stamps: rec.stamps, runStart: qvxTest.runStartedAt, rate: context ? context.sampleRate : 0,
              base: context ? context.baseLatency : 0, output: context ? context.outputLatency : 0,
              stamp: stamp && { context: stamp.contextTime, performance: stamp.performanceTime } };
   };
@@ -123,6 +128,8 @@ class Recording:
         self.output_latency = r["output"]
         self.run_start = r["runStart"]
         self.stamp = r["stamp"]
+        # (context time, page time) of the output as the reports came.
+        self.stamps = [tuple(s) for s in r["stamps"]]
         # Every event as (machine time, kind, reg, value, divisor), in order,
         # and the posts as (page time, number of events).
         # The batches' clocks are left out.
@@ -142,6 +149,15 @@ class Recording:
     def samples(self):
         return struct.unpack("<%dh" % (len(self.pcm) // 2), self.pcm)
 
+    def output_lag(self):
+        """How much later than at the first report the output heard the
+        context's frames, at most, seconds: a dropout's length (0 when the
+        worklet fed the device every time)."""
+        if len(self.stamps) < 2:
+            return None
+        lags = [perf / 1000 - ctx for ctx, perf in self.stamps]
+        return max(l - lags[0] for l in lags)
+
     def latencies(self):
         """For each post after the first: from the moment the program made
         its last event (machine time on the page's clock) to the moment that
@@ -160,7 +176,7 @@ class Recording:
             if qi >= len(self.quanta) or k == 0:
                 continue
             frame, sample, taken, before, after = self.quanta[qi]
-            stream = (self.events[last][0] + before) // 24
+            stream = (self.events[last][0] + after) // 24
             heard_frame = frame + (stream - sample)
             heard = self.stamp["performance"] + (heard_frame / self.rate - self.stamp["context"]) * 1000
             made = self.run_start + self.events[last][0] * 1000.0 / PIT_HZ

@@ -1,12 +1,15 @@
 """The page's sound: the first seconds of samples the page's audio worklet
 played (recorded from outside the page, tests/web/audio_record.py) are our
 offline render of the module as the program's player plays it, sample for
-sample; every event of the music reached the worklet before its sample
-was due; and the
+sample, each event at the place the worklet gave it (tests/web/
+web_audio_check.cpp: none came after its sample was due; a late batch moves
+the stream later, a held note; the way back at most 4.7% faster); the
 latency from a chip write to the output, measured against the context's
 output clock for every batch the page posted, stays under 100 ms in the
-median (one late wake-up of a busy machine moves one reading, not the
-median)."""
+median (one late wake-up of a busy page moves a few readings while the
+stream comes back, not the median); and the output never ran dry (the
+context's frames heard no later than its clock said at the start: a
+device the worklet did not feed in time would have played a dropout)."""
 import os
 import shutil
 import statistics
@@ -18,7 +21,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import audio_record  # noqa: E402
 import page as P  # noqa: E402
 
-SECONDS = 4.0
+SECONDS = 7.0
 LATENCY_LIMIT = 0.100
 
 
@@ -48,8 +51,7 @@ def main(build, site):
         if qi == len(rec.quanta):
             break
         frame, sample, taken, before, after = rec.quanta[qi]
-        offset = before if qi > 0 and rec.quanta[qi - 1][2] > 0 else after  # the first sets the mapping
-        leads.append((e[0] + offset) // 24 - sample)
+        leads.append((e[0] + after) // 24 - sample)  # by the mapping it was placed by
     late = [l for l in leads if l < 0]
     late_at = sorted({round(rec.events[i][0] * 1000 / audio_record.PIT_HZ, -1) for i, l in enumerate(leads) if l < 0})
     latencies = rec.latencies()
@@ -63,11 +65,25 @@ def main(build, site):
     if latencies:
         print("latency over %d posts: median %.1f ms, least %.1f ms, most %.1f ms"
               % (len(latencies), latency * 1000, min(latencies) * 1000, max(latencies) * 1000))
+    lag = rec.output_lag()
+    if lag is not None:
+        print("the output heard the context's frames %.1f ms later at most than at the start" % (lag * 1000))
+    delays = []
+    first = 0
+    for at, n in rec.posts:
+        first += n
+        delays.append(at - (rec.run_start + rec.events[first - 1][0] * 1000.0 / audio_record.PIT_HZ))
+    if delays:
+        print("posts after their last event: median %.1f ms, the latest %.1f ms"
+              % (statistics.median(delays), max(delays)))
     if late:
         print("%d events taken after their sample was due (the worst %.1f ms), made at %s ms"
               % (len(late), -min(late) * 1000 / rec.rate, late_at[:10]))
     if latency is None or latency >= LATENCY_LIMIT:
         problems.append("latency %s" % ("unmeasured" if latency is None else "%.1f ms" % (latency * 1000)))
+    # A dropout is at least a render quantum of frames the device filled.
+    if lag is None or lag >= rec.quantum / rec.rate:
+        problems.append("the output %s" % ("unmeasured" if lag is None else "ran dry: %.1f ms" % (lag * 1000)))
 
     recording = os.path.join(scratch, "recording.txt")
     with open(recording, "w") as f:

@@ -72,7 +72,8 @@ CLOSING_TEXT = "QVX application generator coded by quinbrel[QVX] veravevovozu"
 CHAR_GAP = 0.02  # after the key's hold
 EDIT_GAP = 0.25
 # Keys that show nothing when taken (Ins only switches the editor's mode):
-# given EDIT_GAP to be taken before the next key.
+# on the page, waited for until the page handed the program the key; the
+# terminal's given EDIT_GAP.
 UNSEEN_KEYS = {"Insert"}
 # The cell of the form's first box, where the cursor stands once its editor
 # takes keys; the rows of the title's and the credits' pause prompts (from 1).
@@ -166,6 +167,11 @@ class Page:
         self.send_key(name, modifiers)
         time.sleep(EDIT_GAP)
 
+    def press_unseen(self, name):
+        handed = keys_handed(self)
+        self.send_key(name)
+        wait_keys_handed(self, handed + 2, name)
+
     def ctrl(self, letter):
         self.send_ctrl(letter)
         time.sleep(EDIT_GAP)
@@ -234,6 +240,8 @@ class Terminal:
         self.tmux("send-keys", "-t", "qvx", KEYS[name][1])
         time.sleep(EDIT_GAP)
 
+    press_unseen = press
+
     def ctrl(self, letter):
         self.tmux("send-keys", "-t", "qvx", "C-" + letter)
         time.sleep(EDIT_GAP)
@@ -276,11 +284,23 @@ def run_steps(ui, steps):
             for c in value:
                 taken(ui, lambda: ui.send_char(c), repr(c))
         elif kind == "key" and value in UNSEEN_KEYS:
-            ui.press(value)
+            ui.press_unseen(value)
         elif kind == "key":
             taken(ui, lambda: ui.send_key(value), value)
         elif kind == "ctrl":
             taken(ui, lambda: ui.send_ctrl(value), "Ctrl+" + value)
+
+
+def keys_handed(web):
+    return web.eval("qvxTest.keysHanded")
+
+
+def wait_keys_handed(web, count, what):
+    """After a key that shows nothing: waits until the page has handed the
+    program `count` key events in all (the press and the release). The
+    page wakes the machine with each, and it takes the key into the BIOS
+    buffer and runs the program on it before the page's next task."""
+    web.browser.wait("qvxTest.keysHanded >= %d" % count, KEY_SECONDS, "the page to hand over " + what)
 
 
 def wait_prompt(ui, row, seconds=20):
@@ -297,10 +317,10 @@ def to_form(ui):
 
 
 def to_end(ui):
-    ui.wait_for(CREDITS_TEXT, 10)
+    ui.wait_for(CREDITS_TEXT)
     wait_prompt(ui, CREDITS_PROMPT_ROW)
     ui.send_key("Space")
-    ui.wait_for(CLOSING_TEXT, 10)
+    ui.wait_for(CLOSING_TEXT)
 
 
 def native_application(build, scratch, steps=FORM, module=True, app_file=APP_FILE):

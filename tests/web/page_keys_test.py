@@ -12,7 +12,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import page as P  # noqa: E402
 
-BEEP_SECONDS = 3
+BEEP_SECONDS = P.KEY_SECONDS
 
 
 def focused(web):
@@ -41,7 +41,7 @@ def page_text(web):
 def check_screen_text(web, what):
     """The page's text equals the text memory (trailing blanks left out)
     once the picture has caught up with it."""
-    deadline = time.time() + 5
+    deadline = time.time() + P.KEY_SECONDS
     while True:
         memory = [r.rstrip() for r in web.screen().split("\n")[:25]]
         text = page_text(web).split("\n")
@@ -68,7 +68,7 @@ def main(build, site):
             P.fail("the page's text lacks the form")
 
         web.type_text("ab")
-        web.browser.wait("qvxTest.screenText().includes('Handle: ab')", 5, "ab in the Handle box")
+        web.browser.wait("qvxTest.screenText().includes('Handle: ab')", P.KEY_SECONDS, "ab in the Handle box")
         before = len(web.eval("qvxTest.beeps()"))
         web.browser.key("Tab", "Tab", key_code=9)
         wait_beeps(web, before + 1, "Tab")
@@ -89,10 +89,13 @@ def main(build, site):
         if focused(web) != "keysink":
             P.fail("F6 from the page's buttons went to %r" % focused(web))
         web.type_text("c")
-        web.browser.wait("qvxTest.screenText().includes('Handle: abc ')", 5, "abc in the Handle box")
+        web.browser.wait("qvxTest.screenText().includes('Handle: abc ')", P.KEY_SECONDS, "abc in the Handle box")
         check_screen_text(web, "the form with an answer")
-        web.browser.wait("document.getElementById('field').textContent === 'Handle: abc'", 5,
-                         "the field announced")
+        try:
+            web.browser.wait("document.getElementById('field').textContent === 'Handle: abc'", P.KEY_SECONDS)
+        except AssertionError:
+            P.fail("the field announced is %r, the cursor at %d"
+                   % (web.eval("document.getElementById('field').textContent"), web.cursor()))
         if web.eval("document.getElementById('field').getAttribute('aria-live')") != "polite":
             P.fail("the field is not announced politely")
         if "zz" in handle_row(web):

@@ -51,7 +51,7 @@ def main(build, site):
         beeps = len(web.eval("qvxTest.beeps()"))
 
         compose(web, "ks", "x")
-        web.browser.wait("qvxTest.screenText().includes('Handle: x ')", 5, "x in the Handle box")
+        web.browser.wait("qvxTest.screenText().includes('Handle: x ')", P.KEY_SECONDS, "x in the Handle box")
         time.sleep(0.5)
         if len(web.eval("qvxTest.beeps()")) != beeps or handle(web) != "x":
             P.fail("the composition of x: the box shows %r, %d beeps"
@@ -71,7 +71,7 @@ def main(build, site):
             document.getElementById('keysink').dispatchEvent(
                 new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
         })()""")
-        web.browser.wait("qvxTest.screenText().includes('Handle: xZed Doe ')", 5, "the paste")
+        web.browser.wait("qvxTest.screenText().includes('Handle: xZed Doe ')", P.KEY_SECONDS, "the paste")
 
         # The PC keys by their toggle; a long press on Backspace.
         web.eval("document.getElementById('showkeys').click()")
@@ -83,9 +83,9 @@ def main(build, site):
                         " return [r.x + r.width / 2, r.y + r.height / 2]; })()")
         ctrl_y = rect
         web.browser.click(*ctrl_y)
-        web.browser.wait("qvxTest.screenText().includes('Handle:      ')", 5, "Ctrl-Y clearing the box")
+        web.browser.wait("qvxTest.screenText().includes('Handle:      ')", P.KEY_SECONDS, "Ctrl-Y clearing the box")
         web.type_text(TYPED)
-        web.browser.wait("qvxTest.screenText().includes('Handle: %s')" % TYPED, 5, "the typed text")
+        web.browser.wait("qvxTest.screenText().includes('Handle: %s')" % TYPED, P.KEY_SECONDS, "the typed text")
         rect = web.eval("(() => { const r = Array.from(document.querySelectorAll('#pckeys button'))"
                         ".find(b => b.textContent === 'Backspace').getBoundingClientRect();"
                         " return [r.x + r.width / 2, r.y + r.height / 2]; })()")
@@ -105,7 +105,7 @@ def main(build, site):
         # A dead key and the letter after it: one keystroke, the accented
         # letter (refused by the box with one beep), nothing of the accent.
         web.browser.click(*ctrl_y)
-        web.browser.wait("qvxTest.screenText().includes('Handle:      ')", 5, "Ctrl-Y clearing the box")
+        web.browser.wait("qvxTest.screenText().includes('Handle:      ')", P.KEY_SECONDS, "Ctrl-Y clearing the box")
         beeps = len(web.eval("qvxTest.beeps()"))
         web.browser.key("Quote", "Dead", key_code=222)
         web.browser.key("KeyE", "\u00e9", text="\u00e9", key_code=ord("E"))

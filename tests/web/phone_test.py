@@ -63,7 +63,6 @@ ANSWERS = {"Handle:": "Zedx", "Real Name:": "Ron Doe", "Affiliations:": "QVX",
            "Moms Name:": "Mom", "Second Grade Average:": "B+ (80%)"}
 SOFT_KEYS = {"Enter": 13, "Backspace": 8}   # their Windows key codes
 EDIT_GAP = 0.1   # after a PC key; then its effect on the screen is waited for
-INS_GAP = 0.25   # Ins shows nothing: the editor has taken it by then
 
 # The same keys on the native program's virtual clock, 0.15 s apart.
 NATIVE_TITLE_KEY_AT = 2.0
@@ -148,7 +147,7 @@ class Phone:
         self.browser.wait("(() => { const c = qvxTest.instance._qvx_screen_cursor();"
                           " const rows = qvxTest.screenText().split('\\n');"
                           " return Math.floor(c / 80) === %d && rows[%d].slice(0, c %% 80).toUpperCase().endsWith(%r); })()"
-                          % (row, row, text[-1].upper()), 5, "%r typed" % text)
+                          % (row, row, text[-1].upper()), P.KEY_SECONDS, "%r typed" % text)
 
     def soft_key(self, name):
         vk = SOFT_KEYS[name]
@@ -164,16 +163,16 @@ class Phone:
         elif value in ("Enter", "Esc"):
             row = self.cursor() // 80
             press(value)
-            self.browser.wait("Math.floor(qvxTest.instance._qvx_screen_cursor() / 80) !== %d" % row, 5,
-                              "the next field after %s" % value)
-            time.sleep(0.1)
+            self.browser.wait("Math.floor(qvxTest.instance._qvx_screen_cursor() / 80) !== %d" % row,
+                              P.KEY_SECONDS, "the next field after %s" % value)
         elif value == "Ins":
+            handed = P.keys_handed(self.web)
             self.tap_key(value)   # it changes nothing on the screen
-            time.sleep(INS_GAP)
+            P.wait_keys_handed(self.web, handed + 2, "Ins")
         else:
             before = self.state()
             press(value)
-            deadline = time.time() + 5
+            deadline = time.time() + P.KEY_SECONDS
             while self.state() == before:
                 if time.time() > deadline:
                     P.fail("%s changed nothing on the screen" % value)
@@ -187,7 +186,7 @@ def page_rows(web):
 def check_text(web, what):
     """The page's text is the text memory's, trailing blanks left out (once
     the picture has caught up with it); returns its rows."""
-    deadline = time.time() + 5
+    deadline = time.time() + P.KEY_SECONDS
     while True:
         memory = [r.rstrip() for r in web.screen().split("\n")[:25]]
         rows = page_rows(web)
@@ -220,7 +219,7 @@ def layout(web):
 def turn(web, metrics, what):
     """New device metrics; waits for the page's layout to follow."""
     web.browser.send("Emulation.setDeviceMetricsOverride", **metrics)
-    deadline = time.time() + 5
+    deadline = time.time() + P.KEY_SECONDS
     while True:
         box = layout(web)
         if abs(box["vw"] - metrics["width"]) < 1 and (abs(box["width"] - box["vw"]) <= SLACK_PX or
@@ -278,9 +277,9 @@ def main(build, site):
 
         phone.touch(phone.rect("document.getElementById('screen')"))
         web.wait_for(P.TITLE_TEXT)
-        time.sleep(1.5)  # the fade-in
-        # What the phone's page costs while the pause prompt waits (measured
-        # and shown; the desktop's limit is site_test's).
+        P.wait_prompt(web, P.TITLE_PROMPT_ROW)
+        # What the phone's page costs while the pause prompt waits (shown,
+        # not asserted: make bench measures the page's CPU).
         pids = S.process_tree(web.browser.proc.pid)
         before, since = S.cpu_seconds(pids), time.time()
         time.sleep(IDLE_SECONDS)
@@ -292,7 +291,7 @@ def main(build, site):
             P.fail("the title's text is not the title picture's:\n" + "\n".join(rows))
         web.browser.send("Input.insertText", text=" ")
         web.wait_for(P.FORM_TEXT)
-        time.sleep(1.5)
+        P.wait_until(web, lambda: web.cursor() == P.FORM_FIRST_BOX, "the cursor in the form's first box", 20)
         for kind, value in FORM:
             phone.step(kind, value)
         rows = check_text(web, "the form with its answers")
@@ -319,17 +318,17 @@ def main(build, site):
             P.fail("portrait again: the picture is %s" % box)
 
         phone.step(*LAST_KEY)
-        web.wait_for(P.CREDITS_TEXT, 10)
-        time.sleep(1.5)
+        web.wait_for(P.CREDITS_TEXT, 20)
+        P.wait_prompt(web, P.CREDITS_PROMPT_ROW)
         web.browser.send("Input.insertText", text=" ")
-        web.wait_for(P.CLOSING_TEXT, 10)
+        web.wait_for(P.CLOSING_TEXT, 20)
         ended = web.wait_ended(15)
         if ended["code"] != 0 or ended["report"]:
             P.fail("the run ended with %r" % ended)
         rows = check_text(web, "the closing line")
         if not any(P.CLOSING_TEXT in r for r in rows):
             P.fail("the closing line's text:\n" + "\n".join(rows))
-        web.browser.wait("qvxTest.downloads.length > 0", 5, "the application file")
+        web.browser.wait("qvxTest.downloads.length > 0", P.KEY_SECONDS, "the application file")
         downloads = web.eval("qvxTest.downloads")
         if [d["name"] for d in downloads] != [P.APP_FILE]:
             P.fail("downloads %r" % [d["name"] for d in downloads])

@@ -13,6 +13,7 @@
     context: null,          // the page's AudioContext
     soundEvents: [],        // what the page posted to its audio worklet: [machine time, word] each
     runStartedAt: 0,        // performance.now() when main was called
+    keysHanded: 0,          // key events the page handed to the program (each wakes it to take them)
   };
 
   // --- the program's instance ---
@@ -38,6 +39,19 @@
     return Promise.resolve(factory(options)).then((inst) => {
       test.instance = inst;
       test.ended = null;
+      // The module replaces its export on first use: the count stays
+      // around whatever it holds.
+      let key = inst._qvx_key;
+      const counted = (...args) => {
+        const taken = key(...args);
+        if (taken) ++test.keysHanded;
+        return taken;
+      };
+      Object.defineProperty(inst, '_qvx_key', {
+        configurable: true,
+        get() { return counted; },
+        set(f) { key = f; },
+      });
       const callMain = inst.callMain;
       inst.callMain = (args) => {
         test.runStartedAt = performance.now();

@@ -84,6 +84,10 @@ class NativeTerminal(P.Terminal):
     send_ime = send_text
 
 
+# The X keysyms of the path's characters outside a US keyboard's.
+WINDOW_KEYSYMS = ["eacute"]
+
+
 class NativeWindow:
     """The tests' build of the program in a window on a virtual X server of
     its own: keys by xdotool, the screen's text and the beeps from the
@@ -104,12 +108,27 @@ class NativeWindow:
             time.sleep(0.05)
         self.env = dict(os.environ, DISPLAY=":" + open(display_file).read().split()[0], SDL_AUDIODRIVER="dummy",
                         XDG_STATE_HOME=scratch)
+        self.bind_typed_keysyms()
         self.app = subprocess.Popen([os.path.join(build, "qvxapp-test"), "--window", "--screen-cells", self.text_dump,
                                      "--beep-log", self.beep_log], cwd=folder, env=self.env,
                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wid = self.xdotool("search", "--sync", "--name", "QVX application generator", timeout=20).split()[0]
         self.xdotool("mousemove", "--window", wid, "50", "50")
         subprocess.run(["xdotool", "windowfocus", "--sync", wid], env=self.env, capture_output=True, timeout=10)
+
+    def bind_typed_keysyms(self):
+        """The characters the path types that the virtual server's keymap
+        lacks (é), each on a free key code for good, before the program
+        reads the keymap. Else xdotool binds one for the moment of its
+        press and takes it back at once, and a window slow to look the key
+        up (a busy machine) finds it gone and types nothing."""
+        keymap = subprocess.run(["xmodmap", "-pke"], env=self.env, check=True, capture_output=True, text=True,
+                                timeout=10).stdout
+        free = [int(line.split()[1]) for line in keymap.splitlines()
+                if line.startswith("keycode") and line.split("=", 1)[1].strip() == ""]
+        for keysym, code in zip(WINDOW_KEYSYMS, reversed(free)):
+            subprocess.run(["xmodmap", "-e", "keycode %d = %s" % (code, keysym)], env=self.env, check=True,
+                           capture_output=True, timeout=10)
 
     def xdotool(self, *args, timeout=10):
         return subprocess.run(["xdotool"] + list(args), env=self.env, check=True, capture_output=True, text=True,
@@ -270,9 +289,6 @@ def main(build, site):
             run_path(ui)
             beeps = finish(ui, what)
         finally:
-            if what == "terminal":
-                ui.close()
-        if what == "window":
             ui.close()
         path = os.path.join(folder, P.APP_FILE)
         results[what] = (open(path, "rb").read() if os.path.exists(path) else None, beeps)

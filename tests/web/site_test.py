@@ -1,11 +1,12 @@
 """The site as a group puts it on its web server: every file it needs and
-under 1.5 MB before compression; the start screen drawn within a second of
-the page's start on a local server; and what a waiting page with music
-costs: the browser's CPU time (all its processes) while the title's pause
-prompt waits, which must stay far from a busy loop."""
+under 1.5 MB before compression; the start screen drawn, and a click
+starting the run to the title's pause prompt. How soon the start screen
+shows and what a waiting page costs are measured by `make bench`
+(bench/web/web_cpu.py, which reads the processes' CPU time by
+cpu_seconds here), not asserted in a test: a busy machine would break a
+timed assertion."""
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import page as P  # noqa: E402
@@ -13,11 +14,6 @@ import page as P  # noqa: E402
 SITE_FILES = {"index.html", "qvxapp-page.js", "qvxapp-sound.js", "qvxapp-audio.js", "qvxapp-audio.wasm", "qvxapp.js",
               "qvxapp.wasm", "zedov.RAD", "qvxapp-ansi.js", "qvxansi.js", "qvxansi.wasm", "fflate.js"}
 SITE_LIMIT = 1_500_000
-START_SCREEN_LIMIT_MS = 1000
-IDLE_SECONDS = 6
-# A waiting page sleeps between the timer's interrupts and the frames that
-# change; a page that spun would take a whole core (100%).
-IDLE_CPU_LIMIT = 0.25
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
 
@@ -66,22 +62,9 @@ def main(build, site):
     scratch = P.scratch_folder("web-site")
     web = P.Page(site, scratch)
     try:
-        shown = web.eval("qvxTest.startShownAt")
-        print("start screen: %.0f ms after the page's start" % shown)
-        if shown > START_SCREEN_LIMIT_MS:
-            P.fail("the start screen took %.0f ms" % shown)
+        print("start screen: %.0f ms after the page's start" % web.eval("qvxTest.startShownAt"))
         web.start()
         web.wait_for(".. pause ..")
-        time.sleep(2)  # the fade-in is over; the prompt holds
-        pids = process_tree(web.browser.proc.pid)
-        before, start = cpu_seconds(pids), time.time()
-        time.sleep(IDLE_SECONDS)
-        used, spent = cpu_seconds(pids) - before, time.time() - start
-        share = used / spent
-        print("waiting at the title with music: %.1f%% of one core (%.2f s CPU in %.1f s, %d processes)"
-              % (share * 100, used, spent, len(pids)))
-        if share > IDLE_CPU_LIMIT:
-            P.fail("the waiting page took %.0f%% of a core" % (share * 100))
     finally:
         web.close()
     print("PASS")

@@ -2,15 +2,15 @@
 // recording (its sound events with their machine times, and every block its
 // audio worklet played with the block's place in the stream, the events
 // taken before it and the stream's mapping from machine time before and
-// after it), it checks that
+// after it: the one those events were placed by), it checks that
 //   1. the blocks are, sample for sample, the offline renderer's samples of
 //      the page's events, each at the stream time its block's mapping gave
-//      it; the mapping's moves (the live renderer following late events or
-//      the device's clock) are shown and stay within a few milliseconds;
-//   2. every event of the music reached the renderer before its sample was
-//      due (the set-up writes before the music go to a silent chip: one
-//      taken late takes effect at once, in the renderer as in the offline
-//      render, and is no sound out of place);
+//      it; the mapping's moves are shown: later where a batch came later
+//      than its lead (the stream re-placed, a note held longer), and back
+//      towards the page's latency at most six samples a block while the
+//      music sounds;
+//   2. every event reached the renderer before its sample was due: none
+//      was squeezed onto a block's first sample;
 //   3. the page's events are those of the module played by the program's
 //      player on the virtual clock: the player's set-up writes, and after
 //      them the music's, each at the same distance from the first of them
@@ -35,8 +35,10 @@
 namespace {
 
 constexpr uint16_t kPitChannel0Port = 0x40;
-// How far the live renderer may move its mapping in the seconds compared.
-constexpr double kMostMovedMs = 10.0;
+// How far the worklet may bring its mapping back in one block while the
+// music sounds (after a late batch moved it later): six samples, the music
+// 4.7% faster for a while.
+constexpr int64_t kMostReturnClocks = 6 * pc::kPitClocksPerOplSample;
 
 struct Block {
     int64_t start;          // stream sample of the block's first sample
@@ -134,30 +136,61 @@ int main(int argc, char** argv) {
     // after it took it in: the first block that took any set the mapping.
     std::vector<pc::Ticks> streamTimes(page.events.size(), 0);
     std::vector<int64_t> leads(page.events.size(), 0);  // samples ahead of the block that took it
-    size_t taken = 0, moves = 0;
-    int64_t moved = 0;
+    size_t taken = 0, hiccups = 0;
+    int64_t held = 0, previous = 0, placed = 0;  // placed: the first mapping
     bool synced = false;
     for (size_t k = 0; k < page.blocks.size(); ++k) {
         const Block& b = page.blocks[k];
         if (k > 0 && b.start != page.blocks[k - 1].start + static_cast<int64_t>(page.blockSize))
             return Fail("the blocks are not one stream");
         size_t upTo = std::min(b.eventsBefore, page.events.size());
-        int64_t offset = synced ? b.offsetBefore : b.offsetAfter;
-        if (upTo > taken) synced = true;
+        int64_t offset = b.offsetAfter;
         for (; taken < upTo; ++taken) {
             streamTimes[taken] = static_cast<pc::Ticks>(static_cast<int64_t>(page.events[taken].time) + offset);
             leads[taken] = static_cast<int64_t>(audio::SampleOf(streamTimes[taken])) - b.start;
         }
-        if (synced && b.offsetAfter != offset) {
-            std::printf("block %zu (%.2f s): the mapping moved %+.2f ms\n", k,
-                        static_cast<double>(b.start) / pc::kOplSampleRate,
-                        static_cast<double>(b.offsetAfter - offset) * 1000.0 / pc::kPitHz);
-            ++moves;
-            moved += b.offsetAfter - offset;
+        if (synced && offset != previous) {
+            int64_t by = offset - previous;
+            bool sounding = std::any_of(page.samples.begin() + static_cast<std::ptrdiff_t>((k - 1) * page.blockSize),
+                                        page.samples.begin() + static_cast<std::ptrdiff_t>(k * page.blockSize),
+                                        [](int16_t v) { return v != 0; });
+            if (by > 0) {
+                std::printf("block %zu (%.2f s): a late batch moved the stream %+.2f ms\n", k,
+                            static_cast<double>(b.start) / pc::kOplSampleRate,
+                            static_cast<double>(by) * 1000.0 / pc::kPitHz);
+                ++hiccups;
+                held += by;
+            } else if (sounding && -by > kMostReturnClocks) {
+                std::fprintf(stderr, "block %zu: the stream came back %.2f ms at once while sounding\n", k,
+                             static_cast<double>(-by) * 1000.0 / pc::kPitHz);
+                return Fail("the music's tempo jumped");
+            }
         }
+        if (upTo > 0 && !synced) {
+            synced = true;
+            placed = offset;
+        }
+        previous = offset;
     }
     if (taken == 0) return Fail("no block took an event");
-    std::printf("mapping: %zu moves, %+.2f ms in all\n", moves, static_cast<double>(moved) * 1000.0 / pc::kPitHz);
+    std::printf("mapping: %zu late batches moved it %.2f ms later in all; it came back %.2f ms\n", hiccups,
+                static_cast<double>(held) * 1000.0 / pc::kPitHz,
+                static_cast<double>(held - (previous - placed)) * 1000.0 / pc::kPitHz);
+
+    // No event came after its sample was due (it would have been squeezed
+    // onto the block's first sample, out of its place).
+    size_t late = 0;
+    int64_t worst = 0;
+    for (size_t i = 0; i < taken; ++i) {
+        if (leads[i] >= 0) continue;
+        if (late++ == 0) std::fprintf(stderr, "event %zu (at %.1f ms) came %lld samples late\n", i,
+                                      static_cast<double>(page.events[i].time) * 1000.0 / pc::kPitHz,
+                                      static_cast<long long>(-leads[i]));
+        worst = std::min(worst, leads[i]);
+    }
+    std::printf("events taken after their sample was due: %zu (the worst %.1f ms)\n", late,
+                static_cast<double>(-worst) * 1000.0 / pc::kOplSampleRate);
+    if (late > 0) return Fail("events reached the renderer after their sample was due");
 
     // The blocks against the offline render of those events in stream time,
     // from the first event's sample to the end of the last block.
@@ -190,11 +223,6 @@ int main(int argc, char** argv) {
         return Fail("the page's samples are not the offline render of its events");
     }
     if (loud == 0) return Fail("the recording is silent");
-    // The live renderer moves its mapping later when events come later than
-    // its margin (the host's wake-ups, or the device's clock running fast):
-    // each move stretches one gap between two notes by that much.
-    if (moved > static_cast<int64_t>(kMostMovedMs * pc::kPitHz / 1000) || moved < 0)
-        return Fail("the stream's mapping moved too far: the tempo was not kept");
 
     // 2. The page's events against the virtual clock's. The program's first
     // sound is the player's set-up, as the session's; the music's writes
@@ -244,22 +272,6 @@ int main(int argc, char** argv) {
     split(heard.events, span, virtualBefore, virtualAfter);
     std::printf("events: %zu of the set-up, %zu in %.2f s of music\n", pageBefore.size(), pageAfter.size(),
                 static_cast<double>(span) / pc::kPitHz);
-    size_t late = 0, lateSetUp = 0;
-    int64_t worst = 0;
-    for (size_t i = 0; i < taken; ++i) {
-        if (leads[i] >= 0) continue;
-        if (i < setUp) {
-            ++lateSetUp;
-            continue;
-        }
-        if (late++ == 0) std::fprintf(stderr, "music event %zu (at %.1f ms) came %lld samples late\n", i,
-                                      static_cast<double>(page.events[i].time) * 1000.0 / pc::kPitHz,
-                                      static_cast<long long>(-leads[i]));
-        worst = std::min(worst, leads[i]);
-    }
-    std::printf("events taken after their sample was due: %zu of the music (the worst %.1f ms), %zu of the set-up\n",
-                late, static_cast<double>(-worst) * 1000.0 / pc::kOplSampleRate, lateSetUp);
-    if (late > 0) return Fail("music events reached the renderer after their sample was due");
     if (pageBefore != virtualBefore) {
         size_t i = 0;
         while (i < pageBefore.size() && i < virtualBefore.size() && pageBefore[i] == virtualBefore[i]) ++i;

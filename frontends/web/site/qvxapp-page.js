@@ -61,7 +61,10 @@
   const files = document.getElementById('files');
   const rowsText = document.getElementById('rows');
   const fieldText = document.getElementById('field');
-  const view = canvas.getContext('2d');
+  // Desynchronized: the canvas hands its frames to the display by itself,
+  // so that a cursor blink costs no frame of the whole page (its style,
+  // paint and compositing).
+  const view = canvas.getContext('2d', { desynchronized: true });
   // The picture at its own size; the visible canvas is drawn from it.
   const picture = document.createElement('canvas');
   picture.width = WIDTH;
@@ -145,7 +148,13 @@
     pixels.data.set(rows, top * WIDTH * 4);
     pictureContext.putImageData(pixels, 0, 0, 0, top, WIDTH, bottom - top);
     draw(top, bottom);
-    screenChanged();
+    // The text changes with the characters or the cursor's cell, not with
+    // a blink phase.
+    const version = instance._qvx_screen_version();
+    if (version !== screenVersion) {
+      screenVersion = version;
+      screenChanged();
+    }
   }
 
   function toggleFullScreen() {
@@ -160,6 +169,7 @@
   // cursor came onto it) announced politely.
   const ANNOUNCE_MS = 400;   // quiet time before the field is announced
   let screenText = '';
+  let screenVersion = -1;    // the running program's qvx_screen_version when last read
   let textPending = false;
   let field = null;          // {row, column}: where the cursor came onto its row
   let announceTimer = 0;
@@ -543,6 +553,7 @@
     message.textContent = '';
     instance.qvxRetired = true;  // the ended run stops drawing its last screen
     instance = await newInstance();
+    screenVersion = -1;
     prepareFiles(instance);
     phase = 'start';
     sink.focus();

@@ -12,9 +12,9 @@ window.QvxSound = (function () {
   const PIT_HZ = 1193182;          // the machine's clock: PIT input clocks a second
   const QUANTUM = 128;             // samples the worklet renders at a time
   // From the moment the program makes a sound to the moment it leaves the
-  // output: the worklet places the first batch's clock so, by the
-  // context's own report of when its frames are heard; what the output's
-  // latency leaves of it is the lead that covers a busy page's late ticks.
+  // output: the worklet places the batches' clocks so, by the context's
+  // own report of when its frames are heard; what the output's latency
+  // leaves of it is the lead that covers a busy page's late ticks.
   const LATENCY_SECONDS = 0.090;
   const POSTS_A_SECOND = 50;
   const BURST = 3;
@@ -27,7 +27,6 @@ window.QvxSound = (function () {
   let ready = Promise.resolve(false);
   let instance = null;       // the program being heard
   let epoch = 0;             // performance.now() at machine time 0: the program's start
-  let placed = false;        // the first batch, which places the stream, is posted
   let scheduled = false;     // a post is on its way
   let tokens = BURST;        // posts that may go now
   let counted = 0;           // performance.now() when tokens was last brought up to date
@@ -86,7 +85,6 @@ window.QvxSound = (function () {
     inst._qvx_audio_start();
     // The page calls main right after: the machine's clock starts there.
     epoch = performance.now();
-    placed = false;
     return true;
   }
 
@@ -112,10 +110,10 @@ window.QvxSound = (function () {
     if (n === 0) return;
     const events = instance.HEAPF64.slice(at >> 3, (at >> 3) + 2 * n);
     const now = performance.now();
-    // events[0]: the batch's clock, in PIT clocks. Only the first batch's
-    // place is asked for: the worklet keeps the mapping it sets.
-    const heard = placed ? -1 : heardAt(epoch + events[0] * 1000 / PIT_HZ);
-    placed = true;
+    // events[0]: the batch's clock, in PIT clocks, and where the page wants
+    // it heard: the worklet places the stream by the first batch's wish and
+    // comes back to the wishes after a late batch moved it.
+    const heard = heardAt(epoch + events[0] * 1000 / PIT_HZ);
     node.port.postMessage({ events: events, heardAt: heard }, [events.buffer]);
     tokens = Math.min(BURST, tokens + (now - counted) * POSTS_A_SECOND / 1000) - 1;
     counted = now;
