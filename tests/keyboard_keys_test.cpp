@@ -3,6 +3,8 @@
 // held key (500 ms, then 10.9 a second) into the BIOS buffer.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "platform/pc/keyboard.h"
@@ -183,6 +185,54 @@ TEST_F(KeyboardKeysTest, AHeldKeysReleaseIsNotHeldBehindAnUnreadRepeat) {
     pc::AdvanceClock(pc::kTypematicDelay + pc::MsToTicks(1));  // a repeat just sent the make again
     pc::KeyUp(kMakeA, 1);
     EXPECT_EQ(pc::KeyboardDataByte(), 0x9E);
+}
+
+// On the host's clock keys come in while the program sleeps in a read of
+// port 0x60 waiting for it to change (a polling program), taken in by the
+// host's wait or at the display's look for input; a busy host may then
+// not run the program again for longer than kUnreadHold. A quick tap
+// taken in so is still read press first, then its release.
+struct HostIntake {
+    static bool InWait(pc::Ticks) {  // the host's wait takes the tap in
+        if (!pending) return false;
+        Tap();
+        return true;
+    }
+    static void AtDisplay() {  // the display's look for input, at the poll's sleep, takes it in
+        if (pending && displaysBeforeTap-- == 0) Tap();
+    }
+    static void Tap() {
+        pending = false;
+        pc::KeyDown(pc::Keystroke{'a', 0x1E}, kMakeA, 1);
+        pc::KeyUp(kMakeA, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));  // then runs something else
+    }
+    static inline bool pending = false;
+    static inline int displaysBeforeTap = 0;  // the read's own look at the display comes first
+};
+
+TEST(KeyboardOnTheHostClockTest, ATapThatCameWhileAReadSleptIsReadPressFirstHoweverLateTheProgramRunsAgain) {
+    static_assert(pc::kUnreadHold < pc::MsToTicks(80));
+    struct Case {
+        const char* name;
+        pc::HostHooks hooks;
+    };
+    pc::HostHooks inWait, atDisplay;
+    inWait.waitInput = HostIntake::InWait;
+    atDisplay.display = HostIntake::AtDisplay;
+    const Case cases[] = {{"taken in by the wait", inWait}, {"taken in at the display", atDisplay}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pc::PowerOn(pc::ClockMode::Host);
+        EXPECT_EQ(PortRead(0x60), 0x9C);  // the program's first read: the Enter that started it
+        pc::SetHostHooks(c.hooks);
+        HostIntake::pending = true;
+        HostIntake::displaysBeforeTap = 1;
+        EXPECT_EQ(PortRead(0x60), 0x1E);  // the poll sleeps, the tap comes in, the host stalls
+        EXPECT_EQ(PortRead(0x60), 0x9E);
+        pc::SetHostHooks(pc::HostHooks{});
+    }
+    pc::PowerOn(pc::ClockMode::Virtual);
 }
 
 }  // namespace

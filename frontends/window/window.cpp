@@ -355,7 +355,8 @@ bool WindowStart(const WindowOptions& options, std::string& why) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         why = named ? SDL_GetError()
                     : std::string("the display does not answer (") +
-                          (hasX ? std::string("DISPLAY=") + x : std::string("WAYLAND_DISPLAY=") + wayland) + ")";
+                          (hasX ? std::string("DISPLAY=") + x : std::string("WAYLAND_DISPLAY=") + wayland) + ": " +
+                          SDL_GetError() + ")";
         SDL_Quit();  // what the failed start opened on the way (its D-Bus connection) goes too
         return false;
     }

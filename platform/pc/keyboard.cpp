@@ -14,6 +14,13 @@
 // before what follows it, and a port nobody reads still moves on. A key's
 // 0xE0 and its code travel together (the port shows the code).
 //
+// A program polling the port sleeps in its read until the port changes.
+// A press that comes during that sleep is what the read answers: it holds
+// what follows for as long as the sleep lasts, and the sleep ends at once.
+// On the host's clock keys come in during such a sleep, and a busy host may
+// let the program run again well after kUnreadHold: the press must still
+// be read, not the release that followed it.
+//
 // The BIOS buffer (0040:001E) is a ring of 16 words that holds at most 15
 // keystrokes; INT 16h takes them in order.
 #include "platform/pc/keyboard.h"
@@ -57,6 +64,8 @@ struct Keyboard {
     int heldLength = 0;
     Keystroke heldStroke{};
     Ticks nextRepeat = kNoEvent;
+    // A read of the port sleeps until the port changes (a polling program).
+    bool polling = false;
 };
 
 Keyboard kb;
@@ -71,10 +80,12 @@ void BufferPut(Keystroke stroke) {
 }
 
 // When the port could take the next code: once it was read, or as it came
-// unless it is a fresh press, which holds the next code kUnreadHold.
+// unless it is a fresh press, which holds the next code kUnreadHold (or,
+// while a read sleeps for it, until that read).
 Ticks PortFreeAt() {
     if (kb.portRead) return kb.portReadAt;
-    return kb.port.press ? kb.portSince + kUnreadHold : kb.portSince;
+    if (!kb.port.press) return kb.portSince;
+    return kb.polling ? kNoEvent : kb.portSince + kUnreadHold;
 }
 
 void Show(Code c, Ticks at) {
@@ -128,9 +139,12 @@ uint8_t DataRead(uint16_t port) {
     ApplyDue();
     if (RepeatedRead(port) && kb.port.byte == kb.lastRead && kb.portRead) {
         // Polling for a key: sleep until the keyboard can send something.
+        // What came meanwhile is read as the sleep ends, however late.
         Ticks next = NextKeyboardEvent();
+        kb.polling = true;
         WaitUntil(next == kNoEvent ? Now() + kIdlePoll : next);
-        ApplyDue();
+        kb.polling = false;
+        if (kb.portRead) ApplyDue();
     }
     kb.lastRead = kb.port.byte;
     kb.portRead = true;
@@ -205,6 +219,7 @@ bool TakeCtrlBreak() {
 // program reads port 0x60) would end every wait at once.
 Ticks NextKeyboardEvent() {
     ApplyDue();
+    if (kb.polling && !kb.portRead) return Now();  // a sleeping read has something to read
     Ticks next = kb.heldCount > 0 ? PortFreeAt() : kNoEvent;
     return kb.nextRepeat < next ? kb.nextRepeat : next;
 }

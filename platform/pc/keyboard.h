@@ -31,10 +31,11 @@ void CtrlBreak();
 //   grey key) go to port 0x60; the key's repeat stops.
 // Port 0x60 shows each key's code in turn: the controller holds the
 // keyboard's next code back while a fresh press is unread there, for at
-// most kUnreadHold (on a PC the BIOS's keyboard interrupt reads each byte
-// at once; here nothing reads but a program polling the port), so a
-// program polling the port sees every press, however quickly its release
-// or the next key follows.
+// most kUnreadHold, or while a read of the port sleeps for it until that
+// read (on a PC the BIOS's keyboard interrupt reads each byte at once; here
+// nothing reads but a program polling the port), so a program polling the
+// port sees every press, however quickly its release or the next key
+// follows, and however late a busy host lets it run again.
 void KeyDown(Keystroke stroke, const uint8_t* make, int makeLength);
 void KeyTyped(Keystroke stroke);
 void KeyUp(const uint8_t* make, int makeLength);

@@ -51,10 +51,17 @@ done
 x_start "$DIR"
 app_start "$DIR" --window
 for ((i = 0; i < 200; i++)); do [ -s "$DIR/frame.png" ] && break; sleep 0.05; done
+geometry() { xdotool getwindowgeometry "$WID" | sed -n 's/.*Geometry: //p'; }
+before=$(geometry)
 xdotool windowsize "$WID" 16000 16000
-sleep 1
-geometry=$(xdotool getwindowgeometry "$WID" | sed -n 's/.*Geometry: //p')
-[ "${geometry%x*}" -le 1920 ] && [ "${geometry#*x}" -le 1080 ] || fail "a 16000x16000 window stays $geometry"
+# The window takes the size asked, then the program makes it smaller again.
+for ((i = 0; i < 200; i++)); do
+  geometry=$(geometry)
+  [ "$geometry" != "$before" ] && [ "${geometry%x*}" -le 1920 ] && [ "${geometry#*x}" -le 1080 ] && break
+  sleep 0.1
+done
+[ "$geometry" != "$before" ] && [ "${geometry%x*}" -le 1920 ] && [ "${geometry#*x}" -le 1080 ] ||
+  fail "a 16000x16000 window stays $geometry (it was $before)"
 rss=$(awk '/VmRSS/ { print int($2 / 1024) }' "/proc/$APP_PID/status")
 [ "$rss" -lt 200 ] || fail "a 16000x16000 window takes $rss MiB"
 echo "a 16000x16000 window: made $geometry, $rss MiB"

@@ -24,9 +24,11 @@ app_start "$DIR" --window
 wait_picture title
 key space
 wait_picture form
-for ((f = 0; f < 6; f++)); do key Return; done
-type_text xy
-for ((f = 0; f < 6; f++)); do key Return; done
+wait_ready
+for ((f = 0; f < 6; f++)); do form_key Return; done
+form_text xy
+for ((f = 0; f < 5; f++)); do form_key Return; done
+key Return
 wait_log "ended 5" 30
 wait_picture report 10
 # Two frames that differ: the cursor's cell only.
@@ -40,7 +42,7 @@ diff=$("$BUILD/pngdiff" "$DIR/one.png" "$DIR/two.png")
 [ -n "$diff" ] || fail "the cursor does not blink after the end"
 cells=$(echo "$diff" | sed -n 's/^  row \([0-9]*\) col \([0-9]*\)$/\1:\2/p')
 [ "$cells" = "$cursor_cell" ] || fail "frames after the end differ elsewhere than the cursor ($cursor_cell): $diff"
-key space
+xdotool key space  # the program ends on it: no release to wait for
 code=$(app_exit "$DIR" 10)
 [ "$code" = 5 ] || fail "after the report: exit code $code"
 grep -q "Runtime error 005" "$DIR/.out" || fail "the report is not on standard output too"
@@ -90,11 +92,11 @@ whole_run() {
     # A prompt takes keys once its screen has faded in, which a busy machine
     # makes slower: a key that came too early is pressed again.
     until_seen 2 "Handle:" space
-    sleep 2.5  # the form's fade-in
-    for ((f = 0; f < 11; f++)); do key Return; done
+    wait_ready  # the form's first box, after its fade-in
+    for ((f = 0; f < 11; f++)); do form_key Return; done
     until_seen 0 "zip this up" Return
     until_seen 2.5 "ended 0" space
-    key space
+    xdotool key space
     app_exit "$DIR" 10 > "$DIR/.code"
     x_stop
   ) > "$run/.log" 2>&1

@@ -17,6 +17,7 @@ app_start "$DIR" --square-pixels
 wait_picture title
 key space
 wait_picture form
+wait_ready
 
 # The X server's picture of the window against our renderer's picture of
 # the same screen (the form's references, one per cursor phase: the window
@@ -34,8 +35,7 @@ done
 [ "$same" = yes ] || { cat "$DIR/x.diff.txt" >&2; fail "the window's picture is not the frame doubled"; }
 
 step_text "Zedd"; step_key BackSpace "<Backspace>"; step_text "x"; step_key Return "<Enter>"
-# Ins shows nothing: it is given time to be taken before the next key.
-step_text "Jon Doe"; step_key Home "<Home>"; xdotool key Insert; sleep 0.5; FORM_KEYS="$FORM_KEYS<Ins>"
+step_text "Jon Doe"; step_key Home "<Home>"; step_key Insert "<Ins>"
 step_text "R"; step_key Return "<Enter>"
 step_text "QVX"; step_key Return "<Enter>"
 step_text "555-0100"; step_key Return "<Enter>"
@@ -54,7 +54,7 @@ wait_log "ended 0" 60
 sleep 1
 kill -0 "$APP_PID" 2>/dev/null || fail "the window closed by itself after the closing line"
 [ -s "$DIR/.exit" ] && fail "the program ended without a key after the closing line"
-key space
+xdotool key space  # the program ends on it: no release to wait for
 code=$(app_exit "$DIR" 10)
 [ "$code" = 0 ] || fail "exit code $code"
 

@@ -4,7 +4,13 @@
 //                    (ms of machine time), its make bytes and what port 0x60
 //                    then shows ("1234 down 39 port60=39", "1300 up 39
 //                    port60=B9", "1400 text U+00E9 port60=B8"), and the
-//                    window's own events ("1500 fullscreen on", "2000 ended 0")
+//                    window's own events ("1500 fullscreen on", "2000 ended 0");
+//                    and, once after key events, "1600 waits" when the program
+//                    next waits with every keystroke taken (the BIOS buffer
+//                    and the keys typed ahead empty) and no beep sounding: it
+//                    has handled what came, an editor's flush of keys typed
+//                    ahead included, and a key sent now is the next one it
+//                    takes
 //   --beep-log FILE  a line for each time the speaker goes on (a beep), with
 //                    its machine time and PIT channel 2 divisor
 //   --screen-cells FILE  whenever the program waits and the screen changed:
@@ -20,6 +26,7 @@
 
 #include "frontends/window/window.h"
 #include "host/keys.h"
+#include "host/paste.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/vga.h"
@@ -31,6 +38,8 @@ FILE* keyLog = nullptr;
 FILE* beepLog = nullptr;
 std::string cellsPath, cellsShown;
 bool (*programWait)(pc::Ticks) = nullptr;
+bool keysSinceWait = false;  // a key event was logged since the last "waits"
+bool speakerOn = false;      // a beep sounds: the program waits inside a key's handling
 
 constexpr int kColumns = 80, kRows = 25;
 
@@ -59,26 +68,36 @@ void WriteCellsIfChanged() {
     std::rename(temporary.c_str(), cellsPath.c_str());
 }
 
+unsigned long long NowMs() { return static_cast<unsigned long long>(pc::Now() * 1000 / pc::kPitHz); }
+
+// The program waits with nothing left to take: said once after key events.
+void LogWaitIfIdle() {
+    if (!keyLog || !keysSinceWait || speakerOn) return;
+    if (pc::KeyBufferRoom() != pc::kKeyBufferSlots || host::KeysQueued()) return;
+    keysSinceWait = false;
+    std::fprintf(keyLog, "%llu waits\n", NowMs());
+    std::fflush(keyLog);
+}
+
 // The program waits (for a key, a fade's step): what it shows is settled.
-bool WaitWritingCells(pc::Ticks timeout) {
-    WriteCellsIfChanged();
+bool WaitObserved(pc::Ticks timeout) {
+    if (!cellsPath.empty()) WriteCellsIfChanged();
+    LogWaitIfIdle();
     bool took = programWait(timeout);
-    WriteCellsIfChanged();
+    if (!cellsPath.empty()) WriteCellsIfChanged();
     return took;
 }
 
 // The front-end's hooks are in place once the program makes its first
 // sound (the chip's reset at its start): the wait is wrapped then.
 void WrapWait() {
-    if (cellsPath.empty() || programWait) return;
+    if ((cellsPath.empty() && !keyLog) || programWait) return;
     pc::HostHooks hooks = pc::GetHostHooks();
     if (!hooks.waitInput) return;
     programWait = hooks.waitInput;
-    hooks.waitInput = WaitWritingCells;
+    hooks.waitInput = WaitObserved;
     pc::SetHostHooks(hooks);
 }
-
-unsigned long long NowMs() { return static_cast<unsigned long long>(pc::Now() * 1000 / pc::kPitHz); }
 
 void LogKey(const host::KeyEvent& e) {
     if (e.usage == host::kNoKey) {
@@ -90,6 +109,7 @@ void LogKey(const host::KeyEvent& e) {
     }
     std::fprintf(keyLog, " port60=%02X\n", pc::KeyboardDataByte());
     std::fflush(keyLog);
+    keysSinceWait = true;
 }
 
 void LogWindowEvent(const char* event, int value) {
@@ -103,6 +123,8 @@ void LogWindowEvent(const char* event, int value) {
 
 void LogSound(const audio::SoundEvent& e) {
     WrapWait();
+    if (e.kind == audio::SoundEventKind::SpeakerOn || e.kind == audio::SoundEventKind::SpeakerOff)
+        speakerOn = e.kind == audio::SoundEventKind::SpeakerOn;
     if (e.kind != audio::SoundEventKind::SpeakerOn || !beepLog) return;
     std::fprintf(beepLog, "%llu beep %u\n", NowMs(), static_cast<unsigned>(e.divisor));
     std::fflush(beepLog);
@@ -117,6 +139,7 @@ void AddKeyTestOptions(CLI::App& app) {
         if (!keyLog) return;
         host::ObserveKeys(LogKey);
         SetWindowEventObserver(LogWindowEvent);
+        audio::ObserveSound(LogSound);
     });
     hooks->add_option_function<std::string>("--beep-log", [](const std::string& path) {
         beepLog = std::fopen(path.c_str(), "w");

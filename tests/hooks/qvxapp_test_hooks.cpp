@@ -10,11 +10,13 @@
 //                      whether music still plays, one line
 #include <CLI/CLI.hpp>
 
+#include <png.h>
+
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "frontends/picture/picture.h"
-#include "frontends/picture/png_file.h"
 #include "frontends/window/window.h"
 #include "music/player_timer.h"
 #include "platform/interrupts.h"
@@ -45,12 +47,23 @@ void WriteText() {
     std::rename(temporary.c_str(), textPath.c_str());
 }
 
+// Every frame is written, the fades' steps among them: written fast
+// (libpng's speed over size, one pass), as a busy machine must afford.
+void WriteFrame(const uint8_t* rgba) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = picture::kWidth;
+    image.height = picture::kHeight;
+    image.format = PNG_FORMAT_RGBA;
+    image.flags = PNG_IMAGE_FLAG_FAST;
+    std::string temporary = framePath + ".new";
+    if (png_image_write_to_file(&image, temporary.c_str(), 0, rgba, 0, nullptr))
+        std::rename(temporary.c_str(), framePath.c_str());
+}
+
 void FrameShown(const uint8_t* rgba) {
-    if (!framePath.empty()) {
-        std::string error, temporary = framePath + ".new";
-        if (picture::WritePng(temporary, rgba, picture::kWidth, picture::kHeight, error))
-            std::rename(temporary.c_str(), framePath.c_str());
-    }
+    if (!framePath.empty()) WriteFrame(rgba);
     if (!textPath.empty()) WriteText();
 }
 

@@ -26,6 +26,12 @@ x_start() {
   done
   [ -s "$dir/.display" ] || { cat "$dir/.xvfb.log" >&2; echo "FAIL: Xvfb did not start" >&2; exit 1; }
   export DISPLAY=":$(head -1 "$dir/.display")"
+  # It names its display once it listens there; it answers a moment later.
+  for ((i = 0; i < 200; i++)); do
+    xdotool getdisplaygeometry > /dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  cat "$dir/.xvfb.log" >&2; echo "FAIL: Xvfb on $DISPLAY does not answer" >&2; exit 1
 }
 
 # window_run: a fresh folder DIR for the run (REF in it for the reference
@@ -122,34 +128,61 @@ wait_log() {
   fail "the key log never said: $text"
 }
 
-# The form typed a step at a time, each step waited for: after it the
-# window shows what the same keys show on the virtual clock (--keys from
-# 4.5 s on, 0.15 s apart, after the title's key at 2 s), so the editor has
-# taken every key before the next step, however slow the machine.
+# key_mark: notes how far the key log is, before keys the next wait_taken
+# waits for.
+KEY_MARK=0
+key_mark() { KEY_MARK=$(cat "$DIR/keys.log" 2>/dev/null | wc -l); }
+# wait_taken PRESSES [SECONDS]: waits until the key log has PRESSES presses
+# since the mark (Shift, Ctrl and Alt not counted), and then says the
+# program waits with every key taken: it has handled them (an editor drops
+# the keys typed ahead of an editing key, and a field those typed before its
+# box: a key sent before that point is lost, however the screen looks).
+wait_taken() {
+  local n="$1" limit="${2:-60}" i
+  for ((i = 0; i < limit * 10; i++)); do
+    tail -n +"$((KEY_MARK + 1))" "$DIR/keys.log" 2>/dev/null | awk -v n="$n" '
+      $2 == "down" && $3 !~ /^(2A|36|1D|38)$/ && !($3 == "E0" && $4 ~ /^(1D|38)$/) { presses++ }
+      { last = $2 }
+      END { exit !(presses >= n && last == "waits") }' && return 0
+    sleep 0.1
+  done
+  fail "the program did not take $n key presses and wait for the next"
+}
+# wait_ready [SECONDS]: waits until the program waits for a key with every
+# key before taken (after a prompt's key, the form's first box).
+wait_ready() { key_mark; [ "$KEY_MARK" -gt 0 ] && KEY_MARK=$((KEY_MARK - 1)); wait_taken 0 "${1:-60}"; }
+
+# The form typed a step at a time, each step waited for: the program took
+# its keys and waits for the next (wait_taken), and the window shows what
+# the same keys show on the virtual clock (--keys from 4.5 s on, 0.15 s
+# apart, after the title's key at 2 s).
 FORM_KEYS=""
-# form_step NOTATION COMMAND...: runs COMMAND (the step's key events), the
-# step being NOTATION in --keys' notation.
+# form_step NOTATION PRESSES COMMAND...: runs COMMAND (the step's key
+# events: PRESSES key presses), the step being NOTATION in --keys' notation.
 form_step() {
-  local notation="$1" n at
-  shift
+  local notation="$1" presses="$2" n at
+  shift 2
   FORM_KEYS="$FORM_KEYS$notation"
+  key_mark
   "$@"
+  wait_taken "$presses"
   n=$(printf '%s' "$FORM_KEYS" | sed 's/<[^>]*>/k/g' | wc -c)
   at=$(awk -v n="$n" 'BEGIN { printf "%.2f", 4.5 + 0.15 * n + 1 }')
   reference step "$at" "2: " "4.5:$FORM_KEYS"
   wait_picture step
 }
 # step_text TEXT, step_key XDOTOOL-KEY NOTATION: a step of typed text, of one key.
-step_text() { form_step "$1" xdotool type --delay 80 -- "$1"; }
-step_key() { form_step "$2" xdotool key "$1"; }
+step_text() { form_step "$1" "${#1}" xdotool type --delay 80 -- "$1"; }
+step_key() { form_step "$2" 1 xdotool key "$1"; }
+# form_text TEXT, form_key XDOTOOL-KEY: typed into the form, and taken
+# (the program waits for the next key) before the next.
+form_text() { key_mark; xdotool type --delay 80 -- "$1"; wait_taken "${#1}"; }
+form_key() { key_mark; xdotool key "$1"; wait_taken 1; }
 
-# type_text TEXT: one key at a time (the BIOS buffer holds 15 keys, and the
-# editor throws away keys typed ahead of an editing key).
+# type_text TEXT: one key at a time (the BIOS buffer holds 15 keys).
 type_text() { xdotool type --delay 80 -- "$1"; sleep 0.2; }
-# key KEYS: a key (or chord), and a wait until the program took its release,
-# so that an editing key is handled before the next key comes (keys that
-# come together are typed ahead, and the editor drops what is typed ahead
-# of an editing key).
+# key KEYS: a key (or chord), and a wait until the program took its release
+# (for a prompt's key: what it brings is waited for next).
 releases() { local n; n=$(grep -c " up " "$DIR/keys.log" 2>/dev/null); echo "${n:-0}"; }
 key() {
   local before i
@@ -162,9 +195,14 @@ key() {
   sleep 0.3
 }
 
-# On a failure the run's folder stays for a look: the last frame, the key log.
+# On a failure the run's folder stays for a look: the last frame, the key
+# log, and the threads' stacks of a program still running (where gdb is).
 fail() {
   echo "FAIL: $*" >&2
+  if [ -n "${APP_PID:-}" ] && [ -n "${DIR:-}" ] && kill -0 "$APP_PID" 2>/dev/null && command -v gdb > /dev/null; then
+    timeout 60 gdb -p "$APP_PID" -batch -ex "thread apply all bt" > "$DIR/stacks.txt" 2>&1 &&
+      echo "the program's threads: $DIR/stacks.txt" >&2
+  fi
   [ -s "${DIR:-/nonexistent}/.out" ] && cat "$DIR/.out" >&2
   [ -s "${DIR:-/nonexistent}/keys.log" ] && { echo "last key events:" >&2; tail -5 "$DIR/keys.log" >&2; }
   [ -n "${DIR:-}" ] && echo "kept: $DIR (frame.png is the last frame shown)" >&2
