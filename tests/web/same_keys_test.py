@@ -98,7 +98,14 @@ class NativeWindow:
         self.folder = folder
         self.text_dump = os.path.join(folder, "screen.txt")
         self.beep_log = os.path.join(folder, "beeps.log")
-        self.clipboard = None
+        self.clipboard = self.app = self.xvfb = None
+        try:
+            self.start(build, folder, scratch)
+        except BaseException:
+            self.close()  # nothing of a window that did not start is left running
+            raise
+
+    def start(self, build, folder, scratch):
         display_file = os.path.join(folder, ".display")
         with open(display_file, "w") as out:
             # No reset when its last client leaves: the keys bound before the
