@@ -100,10 +100,12 @@ terminal-only: deps
 	  bash tests/e2e/lib/terminal_only.sh $(abspath $(TERMINAL_BUILD)) $(CURDIR)
 
 # The unit tests and each front-end's one whole applicant's path (label
-# sanitize) again with AddressSanitizer and UndefinedBehaviorSanitizer.
+# sanitize) again with AddressSanitizer and UndefinedBehaviorSanitizer (no
+# benchmarks built there).
 sanitize: MORE_PACKAGES = $(TEST_PACKAGES)
 sanitize: deps
 	@mkdir -p $(ASAN_BUILD) && cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQVX_SANITIZE=ON -DBUILD_TESTING=ON \
+	  -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
 	  -DCMAKE_RULE_MESSAGES=OFF $(WERROR_OPTION) $(call quietly,$(ASAN_BUILD))
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(abspath tests/lsan.supp) ctest --output-on-failure -j $(JOBS) -L '^(unit|sanitize)$$'

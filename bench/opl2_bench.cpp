@@ -1,8 +1,8 @@
 // Synthesis speed of the emulated OPL2, in samples a second (real time is
 // 49,716 a second): all nine channels keyed on, envelopes moving, vibrato,
 // tremolo and feedback on; and the title's song as the live output renders
-// it, in callbacks of 512 samples split at each of the player's chip
-// writes.
+// it, in callbacks of 2048 samples (what the native output asks for) split
+// at each of the player's chip writes.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -89,7 +89,7 @@ std::vector<audio::SoundEvent> SongEvents(std::string& error) {
     return events;
 }
 
-constexpr size_t kCallbackSamples = 512;
+constexpr size_t kCallbackSamples = 2048;  // frontends/audio/audio_output.cpp: kWantFrames
 
 void BM_Opl2TitleSong(benchmark::State& state) {
     std::string error;
@@ -175,4 +175,5 @@ void BM_Opl2TitleSongPaced(benchmark::State& state) {
 BENCHMARK(BM_Opl2NineChannels);
 BENCHMARK(BM_Opl2RhythmMode);
 BENCHMARK(BM_Opl2TitleSong)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Opl2TitleSongPaced)->UseManualTime()->Unit(benchmark::kMicrosecond);
+// A fixed count: each iteration sleeps a callback (41 ms) first.
+BENCHMARK(BM_Opl2TitleSongPaced)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);

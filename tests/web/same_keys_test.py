@@ -101,8 +101,11 @@ class NativeWindow:
         self.clipboard = None
         display_file = os.path.join(folder, ".display")
         with open(display_file, "w") as out:
-            self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                         stdout=out, stderr=subprocess.DEVNULL)
+            # No reset when its last client leaves: the keys bound before the
+            # program starts stay (a reset would also refuse a client coming
+            # in meanwhile).
+            self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-noreset", "-screen", "0", "1280x1024x24",
+                                          "-nolisten", "tcp"], stdout=out, stderr=subprocess.DEVNULL)
         deadline = time.time() + 10
         while time.time() < deadline and not open(display_file).read().strip():
             time.sleep(0.05)
@@ -112,7 +115,21 @@ class NativeWindow:
         self.app = subprocess.Popen([os.path.join(build, "qvxapp-test"), "--window", "--screen-cells", self.text_dump,
                                      "--beep-log", self.beep_log], cwd=folder, env=self.env,
                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wid = self.xdotool("search", "--sync", "--name", "QVX application generator", timeout=20).split()[0]
+        # A search walks the server's window tree, and one that a window
+        # leaves during the walk fails (SDL makes and drops a few at its
+        # start): searched again until the window is there.
+        wid = None
+        deadline = time.time() + 20
+        while not wid:
+            if self.app.poll() is not None:
+                raise AssertionError("window: the program ended before its window showed")
+            if time.time() > deadline:
+                raise AssertionError("window: no window")
+            found = subprocess.run(["xdotool", "search", "--name", "QVX application generator"], env=self.env,
+                                   capture_output=True, text=True, timeout=10).stdout.split()
+            wid = found[0] if found else None
+            if not wid:
+                time.sleep(0.05)
         self.xdotool("mousemove", "--window", wid, "50", "50")
         subprocess.run(["xdotool", "windowfocus", "--sync", wid], env=self.env, capture_output=True, timeout=10)
 
