@@ -91,6 +91,23 @@ std::vector<audio::SoundEvent> SongEvents(std::string& error) {
 
 constexpr size_t kCallbackSamples = 2048;  // frontends/audio/audio_output.cpp: kWantFrames
 
+// One callback of kCallbackSamples into `out`: the writes from events[next]
+// on that are due in it applied at their samples.
+void RenderCallback(audio::SoundState& sound, const std::vector<audio::SoundEvent>& events, size_t& next,
+                    int16_t* out) {
+    const uint64_t stop = sound.sample + kCallbackSamples;
+    while (sound.sample < stop) {
+        while (next < events.size() && audio::SampleOf(events[next].time) <= sound.sample) {
+            audio::SoundApply(sound, events[next++]);
+        }
+        uint64_t until = stop;
+        if (next < events.size()) until = std::min(until, audio::SampleOf(events[next].time));
+        size_t n = static_cast<size_t>(until - sound.sample);
+        audio::SoundRender(sound, out, n);
+        out += n;
+    }
+}
+
 void BM_Opl2TitleSong(benchmark::State& state) {
     std::string error;
     const std::vector<audio::SoundEvent> events = SongEvents(error);
@@ -107,19 +124,7 @@ void BM_Opl2TitleSong(benchmark::State& state) {
         const uint64_t end = sound.sample + total;
         size_t next = 0;
         while (sound.sample < end) {
-            // One callback: the writes due in it applied at their samples.
-            uint64_t stop = sound.sample + kCallbackSamples;
-            int16_t* out = buffer.data();
-            while (sound.sample < stop) {
-                while (next < events.size() && audio::SampleOf(events[next].time) <= sound.sample) {
-                    audio::SoundApply(sound, events[next++]);
-                }
-                uint64_t until = stop;
-                if (next < events.size()) until = std::min(until, audio::SampleOf(events[next].time));
-                size_t n = static_cast<size_t>(until - sound.sample);
-                audio::SoundRender(sound, out, n);
-                out += n;
-            }
+            RenderCallback(sound, events, next, buffer.data());
             benchmark::DoNotOptimize(buffer.data());
         }
         samples += total;
@@ -151,18 +156,7 @@ void BM_Opl2TitleSongPaced(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::microseconds(
             static_cast<int64_t>(1e6 * kCallbackSamples / pc::kOplSampleRate)));
         auto start = std::chrono::steady_clock::now();
-        uint64_t stop = sound.sample + kCallbackSamples;
-        int16_t* out = buffer.data();
-        while (sound.sample < stop) {
-            while (next < events.size() && audio::SampleOf(events[next].time) <= sound.sample) {
-                audio::SoundApply(sound, events[next++]);
-            }
-            uint64_t until = stop;
-            if (next < events.size()) until = std::min(until, audio::SampleOf(events[next].time));
-            size_t n = static_cast<size_t>(until - sound.sample);
-            audio::SoundRender(sound, out, n);
-            out += n;
-        }
+        RenderCallback(sound, events, next, buffer.data());
         benchmark::DoNotOptimize(buffer.data());
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         samples += kCallbackSamples;

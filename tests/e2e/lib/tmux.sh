@@ -8,8 +8,9 @@ tm() { tmux -L "$E2E_SOCKET" "$@"; }
 
 # e2e_start DIR COMMAND: runs COMMAND in DIR inside a fresh 80x25 session; the
 # exit code lands in DIR/.exit and the terminal's settings before and after
-# in DIR/.stty-before and DIR/.stty-after. DIR is the run's state folder too
-# (XDG_STATE_HOME), so the audio log stays out of the user's own.
+# in DIR/.stty-before and DIR/.stty-after (written before .exit, so both are
+# there once .exit is). DIR is the run's state folder too (XDG_STATE_HOME),
+# so the audio log stays out of the user's own.
 E2E_STARTS=0
 e2e_start() {
   dir="$1"; shift
@@ -22,7 +23,7 @@ e2e_start() {
   # The pane takes 24-bit colour (tmux keeps it as sent); tests of the
   # 256-colour fallback say so on their command line.
   tm -f /dev/null new-session -d -s "$E2E_SESSION" -x 80 -y 25 \
-    "cd '$dir' && export COLORTERM=truecolor && stty -g > .stty-before; $*; echo \$? > .exit; stty -g > .stty-after; sleep 600"
+    "cd '$dir' && export COLORTERM=truecolor && stty -g > .stty-before; $*; code=\$?; stty -g > .stty-after; echo \$code > .exit; sleep 600"
   tm set-option -t "$E2E_SESSION" status off >/dev/null
   trap e2e_stop EXIT
 }
