@@ -207,7 +207,9 @@ inline void FillAttenuation(uint16_t* att, int from, int to, uint16_t a) {
 // sample counter and its own state. Between the samples at which its rate
 // steps (every 2^k samples, k from the rate) nothing happens unless a
 // stage has just ended, so the level is worked out at those samples only
-// and held in between. Returns whether it held through the whole block.
+// and held in between. Returns whether it held through the whole block;
+// then only att[0] is written (most levels hold, and the held path reads
+// no more: FillHeldRow writes the rest where it is needed).
 bool RunEnvelope(OplOperator& o, uint32_t level, uint32_t counter, int n, uint16_t* att, bool everySample) {
     int i = 0;
     if (o.restarting) {
@@ -224,8 +226,14 @@ bool RunEnvelope(OplOperator& o, uint32_t level, uint32_t counter, int n, uint16
     while (i < n) {
         EnvelopeSample(o, counter);
         uint16_t a = AttLog(o.env + level);
-        held = held && (i == 0 || a == att[0]);
-        att[i++] = a;
+        if (i == 0) {
+            att[0] = a;
+        } else if (held && a != att[0]) {
+            held = false;
+            FillAttenuation(att, 1, i, att[0]);
+        }
+        if (!held) att[i] = a;
+        ++i;
         ++counter;
         // A stage that ended changes at the very next sample; otherwise
         // the next sample that can change anything is the next step. A
@@ -233,11 +241,16 @@ bool RunEnvelope(OplOperator& o, uint32_t level, uint32_t counter, int n, uint16
         if (o.stageEnds || i >= n || everySample) continue;
         uint32_t hold = (0u - counter) & o.egMask;
         int until = hold >= static_cast<uint32_t>(n - i) ? n : i + static_cast<int>(hold);
-        FillAttenuation(att, i, until, a);
+        if (!held) FillAttenuation(att, i, until, a);
         counter += static_cast<uint32_t>(until - i);
         i = until;
     }
     return held;
+}
+
+// The whole row of a level that held (RunEnvelope wrote only its first).
+inline void FillHeldRow(uint16_t* att, bool held, int n) {
+    if (held) FillAttenuation(att, 1, n, att[0]);
 }
 
 // The melodic channels over a block. With feedback, each channel is one
@@ -333,22 +346,9 @@ inline int ChannelSample(uint32_t& mPhase, uint32_t& kPhase, int& mOut, int& mPr
     return kOut + (mv & r.addMask);
 }
 
-void RenderPair(ChannelRun& a, ChannelRun& b, int32_t* mix, int n) {
-    uint32_t amPhase = a.mPhase, akPhase = a.kPhase, bmPhase = b.mPhase, bkPhase = b.kPhase;
-    int amOut = a.mOut, amPrev = a.mPrev, akOut = a.kOut;
-    int bmOut = b.mOut, bmPrev = b.mPrev, bkOut = b.kOut;
-    for (int i = 0; i < n; ++i) {
-        int va = ChannelSample<false>(amPhase, akPhase, amOut, amPrev, akOut, a, i);
-        int vb = ChannelSample<false>(bmPhase, bkPhase, bmOut, bmPrev, bkOut, b, i);
-        mix[i] += va + vb;
-    }
-    a.mPhase = amPhase, a.kPhase = akPhase, a.mOut = amOut, a.mPrev = amPrev, a.kOut = akOut;
-    b.mPhase = bmPhase, b.kPhase = bkPhase, b.mOut = bmOut, b.mPrev = bmPrev, b.kOut = bkOut;
-}
-
-// One channel alone: the odd one left over from the pairs, a parked one
-// (whose attenuations are not read: its envelopes were not run), or the
-// bass drum, which reaches the mix kWeight = 2 times.
+// One channel alone: a parked one (whose attenuations are not read: its
+// envelopes were not run), or the bass drum, which reaches the mix
+// kWeight = 2 times.
 template <bool kParked, int kWeight = 1>
 void RenderSingle(ChannelRun& a, int32_t* mix, int n) {
     uint32_t mPhase = a.mPhase, kPhase = a.kPhase;
@@ -378,46 +378,65 @@ void SkipSilent(ChannelRun& r, int n) {
     r.kOut = 0;
 }
 
-// The common case of music that plays: a channel with feedback, its
-// carrier modulated (connection 0), and both levels held through the block
-// (a sustained note, or an envelope stepping at most every 64 samples).
-// Then no mask, no attenuation array and no branch is needed in the loop:
-// the modulator's chain is its feedback sum, the wave and the exp lookup,
-// the carrier's is the same without the sum. K such channels run through
-// one loop, each channel's state in locals.
-template <int K>
-void RenderHeld(ChannelRun* runs, int32_t* mix, int n) {
+// The channels that sound, K through one loop, each channel's state in
+// locals. Held (kVarying false) is the common case of music that plays: a
+// channel with feedback, its carrier modulated (connection 0), and both
+// levels held through the block (a sustained note, or an envelope
+// stepping at most every 64 samples). Then no mask, no attenuation array
+// and no branch is needed in the loop: the modulator's chain is its
+// feedback sum, the wave and the exp lookup, the carrier's is the same
+// without the sum. Varying: any other channel, its levels read sample by
+// sample and its feedback, modulation and modulator's output masked in or
+// out.
+template <int K, bool kVarying>
+void RenderGroup(ChannelRun* runs, int32_t* mix, int n) {
     // Both 19-bit phases in one register, the modulator's at bit 32 and the
     // carrier's at bit 0, advanced by one add: the carries out of the
     // carrier's (at most one a sample) collect in the 13 bits above it.
     constexpr int kPackedModulator = 32;
     uint64_t phases[K], incs[K];
-    int mOut[K], mPrev[K], kOut[K], fbShift[K];
+    int mOut[K], mPrev[K], kOut[K], fbShift[K], fbMask[K], fmMask[K], addMask[K];
     const uint16_t* mWave[K];
     const uint16_t* kWave[K];
     const int16_t* mRow[K];
     const int16_t* kRow[K];
+    const uint16_t* mAtt[K];
+    const uint16_t* kAtt[K];
 #pragma GCC unroll 4
     for (int k = 0; k < K; ++k) {
         const ChannelRun& r = runs[k];
         phases[k] = (uint64_t{r.mPhase >> kPhaseScale} << kPackedModulator) | (r.kPhase >> kPhaseScale);
         incs[k] = (uint64_t{r.mInc >> kPhaseScale} << kPackedModulator) | (r.kInc >> kPhaseScale);
         mOut[k] = r.mOut, mPrev[k] = r.mPrev, kOut[k] = r.kOut, fbShift[k] = r.fbShift;
+        fbMask[k] = r.fbMask, fmMask[k] = r.fmMask, addMask[k] = r.addMask;
         mWave[k] = r.mWave, kWave[k] = r.kWave, mRow[k] = r.mExp, kRow[k] = r.kExp;
+        mAtt[k] = r.mAtt, kAtt[k] = r.kAtt;
     }
     for (int i = 0; i < n; ++i) {
         int sum = 0;
 #pragma GCC unroll 4
         for (int k = 0; k < K; ++k) {
             int fb = (mOut[k] + mPrev[k]) >> fbShift[k];
+            if constexpr (kVarying) fb &= fbMask[k];
             uint32_t mIndex = (static_cast<uint32_t>(phases[k] >> (kPackedModulator + kPhaseToIndex)) + static_cast<uint32_t>(fb)) & 0x3FF;
-            int mv = mRow[k][mWave[k][mIndex]];
+            int mv;
+            if constexpr (kVarying) {
+                mv = Amplitude(mWave[k][mIndex], mAtt[k][i]);
+            } else {
+                mv = mRow[k][mWave[k][mIndex]];
+            }
             mPrev[k] = mOut[k];
             mOut[k] = mv;
-            uint32_t kIndex = (static_cast<uint32_t>(phases[k] >> kPhaseToIndex) + static_cast<uint32_t>(mv)) & 0x3FF;
+            int fm = kVarying ? mv & fmMask[k] : mv;
+            uint32_t kIndex = (static_cast<uint32_t>(phases[k] >> kPhaseToIndex) + static_cast<uint32_t>(fm)) & 0x3FF;
             phases[k] += incs[k];
-            kOut[k] = kRow[k][kWave[k][kIndex]];
-            sum += kOut[k];
+            if constexpr (kVarying) {
+                kOut[k] = Amplitude(kWave[k][kIndex], kAtt[k][i]);
+                sum += kOut[k] + (mv & addMask[k]);
+            } else {
+                kOut[k] = kRow[k][kWave[k][kIndex]];
+                sum += kOut[k];
+            }
         }
         mix[i] += sum;
     }
@@ -430,26 +449,26 @@ void RenderHeld(ChannelRun* runs, int32_t* mix, int n) {
     }
 }
 
-// Any number of held channels: threes, then what is left.
-void RenderHeldGroups(ChannelRun* runs, int count, int32_t* mix, int n) {
+// Any number of channels of one kind: threes, then what is left.
+template <bool kVarying>
+void RenderGroups(ChannelRun* runs, int count, int32_t* mix, int n) {
     constexpr int kWays = 3;
-    for (; count >= kWays; count -= kWays, runs += kWays) RenderHeld<kWays>(runs, mix, n);
-    if (count == 2) RenderHeld<2>(runs, mix, n);
-    if (count == 1) RenderHeld<1>(runs, mix, n);
+    for (; count >= kWays; count -= kWays, runs += kWays) RenderGroup<kWays, kVarying>(runs, mix, n);
+    if (count == 2) RenderGroup<2, kVarying>(runs, mix, n);
+    if (count == 1) RenderGroup<1, kVarying>(runs, mix, n);
 }
 
 bool ChannelParked(const Opl2Chip& chip, int c) { return OplParked(chip.op[2 * c]) && OplParked(chip.op[2 * c + 1]); }
 
-// `held[o]`: operator o's level holds through the block.
-void RenderMelodic(Opl2Chip& chip, int channels, const OpBlock* blocks, const BlockAttenuation& att,
+// `held[o]`: operator o's level holds through the block (only its first
+// attenuation is written).
+void RenderMelodic(Opl2Chip& chip, int channels, const OpBlock* blocks, BlockAttenuation& att,
                    const bool* parked, const bool* held, int32_t* mix, int n) {
-    // Parked channels first, each on its own; then the held ones (see
-    // RenderHeld); the others in pairs.
-    int active[kOplChannels];
-    int count = 0;
-    ChannelRun heldRuns[kOplChannels];
-    int heldChannels[kOplChannels];
-    int heldCount = 0;
+    // Parked channels first, each on its own; then the held ones and the
+    // varying ones, each kind in groups (see RenderGroup).
+    ChannelRun heldRuns[kOplChannels], varyingRuns[kOplChannels];
+    int heldChannels[kOplChannels], varyingChannels[kOplChannels];
+    int heldCount = 0, varyingCount = 0;
     for (int c = 0; c < channels; ++c) {
         if (!parked[c]) {
             const OplChannel& ch = chip.ch[c];
@@ -457,7 +476,10 @@ void RenderMelodic(Opl2Chip& chip, int channels, const OpBlock* blocks, const Bl
                 heldRuns[heldCount] = LoadRun(chip, c, blocks, att);
                 heldChannels[heldCount++] = c;
             } else {
-                active[count++] = c;
+                FillHeldRow(att[2 * c], held[2 * c], n);
+                FillHeldRow(att[2 * c + 1], held[2 * c + 1], n);
+                varyingRuns[varyingCount] = LoadRun(chip, c, blocks, att);
+                varyingChannels[varyingCount++] = c;
             }
             continue;
         }
@@ -469,21 +491,10 @@ void RenderMelodic(Opl2Chip& chip, int channels, const OpBlock* blocks, const Bl
         }
         StoreRun(chip, c, r);
     }
-    RenderHeldGroups(heldRuns, heldCount, mix, n);
+    RenderGroups<false>(heldRuns, heldCount, mix, n);
     for (int h = 0; h < heldCount; ++h) StoreRun(chip, heldChannels[h], heldRuns[h]);
-    int i = 0;
-    for (; i + 1 < count; i += 2) {
-        ChannelRun a = LoadRun(chip, active[i], blocks, att);
-        ChannelRun b = LoadRun(chip, active[i + 1], blocks, att);
-        RenderPair(a, b, mix, n);
-        StoreRun(chip, active[i], a);
-        StoreRun(chip, active[i + 1], b);
-    }
-    if (i < count) {
-        ChannelRun a = LoadRun(chip, active[i], blocks, att);
-        RenderSingle<false>(a, mix, n);
-        StoreRun(chip, active[i], a);
-    }
+    RenderGroups<true>(varyingRuns, varyingCount, mix, n);
+    for (int v = 0; v < varyingCount; ++v) StoreRun(chip, varyingChannels[v], varyingRuns[v]);
 }
 
 inline uint32_t Bit(uint32_t v, int n) { return (v >> n) & 1; }
@@ -510,9 +521,11 @@ inline uint32_t PhaseIndex(const OplOperator& o) { return o.phase >> kPhaseToInd
 // snare and cymbal take their phase from bits of the hi-hat's and the
 // cymbal's phase accumulators and the noise generator. Every rhythm voice
 // reaches the output twice.
-void RenderRhythm(Opl2Chip& chip, const OpBlock* blocks, const BlockAttenuation& att, int32_t* mix, int n) {
+void RenderRhythm(Opl2Chip& chip, const OpBlock* blocks, BlockAttenuation& att, const bool* held, int32_t* mix,
+                  int n) {
     constexpr int kBdChannel = 6, kHh = 14, kSd = 15, kTt = 16, kCy = 17;
     constexpr int kRhythmWeight = 2;
+    for (int o = 2 * kBdChannel; o < kOplOperators; ++o) FillHeldRow(att[o], held[o], n);
     // Bass drum: an ordinary two-operator voice of which only the carrier
     // is heard (with connection 1 it is not modulated).
     ChannelRun bd = LoadRun(chip, kBdChannel, blocks, att);
@@ -544,9 +557,19 @@ void RenderRhythm(Opl2Chip& chip, const OpBlock* blocks, const BlockAttenuation&
     }
 }
 
+// The noise register over n samples, up to kNoiseJump shifts at a time:
+// the bits fed back by the next shifts are bits 0.. and 14.. of the
+// register as it stands, as long as the bit at 14 + k - 1 has not itself
+// been shifted in (k <= 23 - 14).
+constexpr int kNoiseJump = kNoiseTopBit + 1 - kNoiseTap;
+
 void AdvanceNoise(Opl2Chip& chip, int n) {
     uint32_t noise = chip.noise;
-    for (int i = 0; i < n; ++i) noise = NextNoise(noise);
+    for (; n > 0; n -= kNoiseJump) {
+        int k = std::min(n, kNoiseJump);
+        uint32_t fed = (noise ^ (noise >> kNoiseTap)) & ((1u << k) - 1);
+        noise = (noise >> k) | (fed << (kNoiseTopBit + 1 - k));
+    }
     chip.noise = noise;
 }
 
@@ -577,13 +600,25 @@ uint32_t SampleKeys(Opl2Chip& chip) {
     return keyedOn;
 }
 
-inline int16_t OutputStage(int32_t sum) {
-    int v = std::clamp(sum, -32768, 32767);
-    if (v >= -kMantissaMax - 1 && v <= kMantissaMax) return static_cast<int16_t>(v);
-    // Shift out the bits below the mantissa's ten (sign included).
-    int magnitude = v < 0 ? ~v : v;
-    int shift = std::min(kMaxExponentShift, (31 - __builtin_clz(static_cast<unsigned>(magnitude))) - 8);
-    return static_cast<int16_t>((v >> shift) << shift);
+// The output stage over a block, without a branch so the loop vectorizes:
+// past the mantissa's range, a value loses as many low bits as its
+// magnitude has bits above the mantissa's nine (at most
+// kMaxExponentShift): the magnitude's bits from bit 9 up, smeared down,
+// are the bits lost. (Clearing them is an arithmetic shift right and
+// back.) The magnitude of a negative value is its one's complement.
+constexpr int kMantissaBits = 9;
+static_assert(kMantissaMax == (1 << kMantissaBits) - 1);
+static_assert((32767 >> kMantissaBits) == (1 << kMaxExponentShift) - 1);
+
+void OutputStage(const int32_t* mix, int16_t* out, int n) {
+    for (int i = 0; i < n; ++i) {
+        int32_t v = std::clamp(mix[i], -32768, 32767);
+        int32_t lost = (v ^ (v >> 31)) >> kMantissaBits;
+        lost |= lost >> 1;
+        lost |= lost >> 2;
+        lost |= lost >> 4;
+        out[i] = static_cast<int16_t>(v & ~lost);
+    }
 }
 
 }  // namespace
@@ -653,11 +688,11 @@ void Opl2Render(Opl2Chip& chip, int16_t* out, size_t count) {
         std::array<int32_t, kBlockSamples> mix{};
         RenderMelodic(chip, melodic, blocks, att, parked, held, mix.data(), n);
         if (chip.rhythm) {
-            RenderRhythm(chip, blocks, att, mix.data(), n);
+            RenderRhythm(chip, blocks, att, held, mix.data(), n);
         } else {
             AdvanceNoise(chip, n);
         }
-        for (int i = 0; i < n; ++i) out[i] = OutputStage(mix[i]);
+        OutputStage(mix.data(), out, n);
         for (int o = 0; phaseResets != 0; ++o, phaseResets >>= 1) {
             // Reset, then advanced by this sample's increment as usual.
             if (phaseResets & 1) chip.op[o].phase = blocks[o].inc & kPhaseMask;
