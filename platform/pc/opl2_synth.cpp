@@ -211,6 +211,13 @@ inline void FillAttenuation(uint16_t* att, int from, int to, uint16_t a) {
 // then only att[0] is written (most levels hold, and the held path reads
 // no more: FillHeldRow writes the rest where it is needed).
 bool RunEnvelope(OplOperator& o, uint32_t level, uint32_t counter, int n, uint16_t* att, bool everySample) {
+    if (!everySample && OplParked(o)) {
+        // Silent and unchanging (a sustain or release at 511 steps, if at
+        // all, to 511): often the modulator of a note still playing, its
+        // release stepping every sample.
+        att[0] = AttLog(kEnvMax + level);
+        return true;
+    }
     int i = 0;
     if (o.restarting) {
         // The sample at which the key was seen going on still shows the
@@ -262,6 +269,21 @@ inline void FillHeldRow(uint16_t* att, bool held, int n) {
 constexpr int kPhaseScale = 32 - 19;
 constexpr int kIndexShift = 32 - 10;
 
+// The modulator's feedback: the sum of its last two outputs, shifted right
+// by 9 - feedback (register 0xC0+ bits 1-3; 0 is no feedback), so that
+// feedback 7 is a modulation index of 4 pi and each step below halves it.
+// The shift is done as a multiply by 2^(16 - shift) and a fixed shift by
+// 16, which rounds the same (down) and takes no shift count register; the
+// product stays below 2^27. Feedback 0 multiplies by 0.
+constexpr int kFeedbackFixedShift = 16;
+constexpr int kFeedbackShiftBase = 9;
+
+constexpr int FeedbackScale(uint8_t feedback) {
+    return feedback ? 1 << (kFeedbackFixedShift - (kFeedbackShiftBase - feedback)) : 0;
+}
+
+inline int FeedbackTerm(int sum, int scale) { return (sum * scale) >> kFeedbackFixedShift; }
+
 struct ChannelRun {
     uint32_t mPhase, kPhase, mInc, kInc;
     int mOut, mPrev, kOut;
@@ -272,7 +294,7 @@ struct ChannelRun {
     // Both levels held through the block: where they begin in the exp table.
     const int16_t* mExp;
     const int16_t* kExp;
-    int fbShift, fbMask;  // feedback 0 masks the term away
+    int fbScale;          // the feedback term's scale; 0 without feedback
     int fmMask;           // -1: the carrier is modulated (connection 0)
     int addMask;          // -1: the modulator is heard too (connection 1)
 };
@@ -295,8 +317,7 @@ ChannelRun LoadRun(const Opl2Chip& chip, int c, const OpBlock* blocks, const Blo
     r.kAtt = att[c * 2 + 1];
     r.mExp = kExp.amp + r.mAtt[0];
     r.kExp = kExp.amp + r.kAtt[0];
-    r.fbShift = 9 - (ch.feedback ? ch.feedback : 1);
-    r.fbMask = ch.feedback ? -1 : 0;
+    r.fbScale = FeedbackScale(ch.feedback);
     r.fmMask = ch.additive ? 0 : -1;
     r.addMask = ch.additive ? -1 : 0;
     return r;
@@ -330,10 +351,8 @@ inline int OpValue(uint32_t waveEntry, uint32_t attLog) {
 template <bool kParked>
 inline int ChannelSample(uint32_t& mPhase, uint32_t& kPhase, int& mOut, int& mPrev, int& kOut, const ChannelRun& r,
                          int i) {
-    // Modulator: phase moved by its own feedback, the average of its last
-    // two outputs scaled so that feedback 7 is a modulation index of 4 pi
-    // and each step below halves it.
-    int fb = ((mOut + mPrev) >> r.fbShift) & r.fbMask;
+    // Modulator: phase moved by its own feedback (FeedbackTerm).
+    int fb = FeedbackTerm(mOut + mPrev, r.fbScale);
     uint32_t mIndex = ((mPhase >> kIndexShift) + static_cast<uint32_t>(fb)) & 0x3FF;
     mPhase += r.mInc;
     int mv = OpValue<kParked>(r.mWave[mIndex], kParked ? 0 : r.mAtt[i]);
@@ -395,7 +414,7 @@ void RenderGroup(ChannelRun* runs, int32_t* mix, int n) {
     // carrier's (at most one a sample) collect in the 13 bits above it.
     constexpr int kPackedModulator = 32;
     uint64_t phases[K], incs[K];
-    int mOut[K], mPrev[K], kOut[K], fbShift[K], fbMask[K], fmMask[K], addMask[K];
+    int mOut[K], mPrev[K], kOut[K], fbScale[K], fmMask[K], addMask[K];
     const uint16_t* mWave[K];
     const uint16_t* kWave[K];
     const int16_t* mRow[K];
@@ -407,8 +426,8 @@ void RenderGroup(ChannelRun* runs, int32_t* mix, int n) {
         const ChannelRun& r = runs[k];
         phases[k] = (uint64_t{r.mPhase >> kPhaseScale} << kPackedModulator) | (r.kPhase >> kPhaseScale);
         incs[k] = (uint64_t{r.mInc >> kPhaseScale} << kPackedModulator) | (r.kInc >> kPhaseScale);
-        mOut[k] = r.mOut, mPrev[k] = r.mPrev, kOut[k] = r.kOut, fbShift[k] = r.fbShift;
-        fbMask[k] = r.fbMask, fmMask[k] = r.fmMask, addMask[k] = r.addMask;
+        mOut[k] = r.mOut, mPrev[k] = r.mPrev, kOut[k] = r.kOut, fbScale[k] = r.fbScale;
+        fmMask[k] = r.fmMask, addMask[k] = r.addMask;
         mWave[k] = r.mWave, kWave[k] = r.kWave, mRow[k] = r.mExp, kRow[k] = r.kExp;
         mAtt[k] = r.mAtt, kAtt[k] = r.kAtt;
     }
@@ -416,8 +435,7 @@ void RenderGroup(ChannelRun* runs, int32_t* mix, int n) {
         int sum = 0;
 #pragma GCC unroll 4
         for (int k = 0; k < K; ++k) {
-            int fb = (mOut[k] + mPrev[k]) >> fbShift[k];
-            if constexpr (kVarying) fb &= fbMask[k];
+            int fb = FeedbackTerm(mOut[k] + mPrev[k], fbScale[k]);
             uint32_t mIndex = (static_cast<uint32_t>(phases[k] >> (kPackedModulator + kPhaseToIndex)) + static_cast<uint32_t>(fb)) & 0x3FF;
             int mv;
             if constexpr (kVarying) {
