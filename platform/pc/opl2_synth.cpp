@@ -421,7 +421,7 @@ void RenderGroup(ChannelRun* runs, int32_t* mix, int n) {
     const int16_t* kRow[K];
     const uint16_t* mAtt[K];
     const uint16_t* kAtt[K];
-#pragma GCC unroll 4
+#pragma GCC unroll 16
     for (int k = 0; k < K; ++k) {
         const ChannelRun& r = runs[k];
         phases[k] = (uint64_t{r.mPhase >> kPhaseScale} << kPackedModulator) | (r.kPhase >> kPhaseScale);
@@ -433,7 +433,7 @@ void RenderGroup(ChannelRun* runs, int32_t* mix, int n) {
     }
     for (int i = 0; i < n; ++i) {
         int sum = 0;
-#pragma GCC unroll 4
+#pragma GCC unroll 16
         for (int k = 0; k < K; ++k) {
             int fb = FeedbackTerm(mOut[k] + mPrev[k], fbScale[k]);
             uint32_t mIndex = (static_cast<uint32_t>(phases[k] >> (kPackedModulator + kPhaseToIndex)) + static_cast<uint32_t>(fb)) & 0x3FF;
@@ -458,7 +458,7 @@ void RenderGroup(ChannelRun* runs, int32_t* mix, int n) {
         }
         mix[i] += sum;
     }
-#pragma GCC unroll 4
+#pragma GCC unroll 16
     for (int k = 0; k < K; ++k) {
         ChannelRun& r = runs[k];
         r.mPhase = static_cast<uint32_t>(phases[k] >> kPackedModulator) << kPhaseScale;
@@ -467,13 +467,27 @@ void RenderGroup(ChannelRun* runs, int32_t* mix, int n) {
     }
 }
 
-// Any number of channels of one kind: threes, then what is left.
+// The last `count` (at most K) channels of a kind.
+template <int K, bool kVarying>
+void RenderGroupRest(ChannelRun* runs, int count, int32_t* mix, int n) {
+    if (count == K) {
+        RenderGroup<K, kVarying>(runs, mix, n);
+    } else if constexpr (K > 1) {
+        RenderGroupRest<K - 1, kVarying>(runs, count, mix, n);
+    }
+}
+
+// Any number of channels of one kind, kWays at a time. Each channel's
+// modulator is a chain of dependent steps from sample to sample (feedback,
+// wave, exp), so the more chains one loop runs side by side, the more of
+// them overlap in the processor: every held channel runs in one loop. The
+// varying ones are few at a time and their loop needs more registers: in
+// threes.
 template <bool kVarying>
 void RenderGroups(ChannelRun* runs, int count, int32_t* mix, int n) {
-    constexpr int kWays = 3;
+    constexpr int kWays = kVarying ? 3 : kOplChannels;
     for (; count >= kWays; count -= kWays, runs += kWays) RenderGroup<kWays, kVarying>(runs, mix, n);
-    if (count == 2) RenderGroup<2, kVarying>(runs, mix, n);
-    if (count == 1) RenderGroup<1, kVarying>(runs, mix, n);
+    RenderGroupRest<kWays - 1, kVarying>(runs, count, mix, n);
 }
 
 bool ChannelParked(const Opl2Chip& chip, int c) { return OplParked(chip.op[2 * c]) && OplParked(chip.op[2 * c + 1]); }
