@@ -134,7 +134,8 @@ void BM_Opl2TitleSong(benchmark::State& state) {
 
 // The same, each callback timed alone after a pause of a callback's length,
 // as the live output runs: the thread sleeps between callbacks and finds
-// its tables cooled off in the caches.
+// its tables cooled off in the caches. warm:1 fetches the tables first
+// (Opl2WarmUp), as the native output's callback does.
 void BM_Opl2TitleSongPaced(benchmark::State& state) {
     std::string error;
     const std::vector<audio::SoundEvent> events = SongEvents(error);
@@ -156,6 +157,7 @@ void BM_Opl2TitleSongPaced(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::microseconds(
             static_cast<int64_t>(1e6 * kCallbackSamples / pc::kOplSampleRate)));
         auto start = std::chrono::steady_clock::now();
+        if (state.range(0)) pc::Opl2WarmUp();
         RenderCallback(sound, events, next, buffer.data());
         benchmark::DoNotOptimize(buffer.data());
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -170,4 +172,4 @@ BENCHMARK(BM_Opl2NineChannels);
 BENCHMARK(BM_Opl2RhythmMode);
 BENCHMARK(BM_Opl2TitleSong)->Unit(benchmark::kMillisecond);
 // A fixed count: each iteration sleeps a callback (41 ms) first.
-BENCHMARK(BM_Opl2TitleSongPaced)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Opl2TitleSongPaced)->ArgName("warm")->Arg(0)->Arg(1)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);

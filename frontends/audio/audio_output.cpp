@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/pc/opl2_synth.h"
 #include "platform/sound/live_render.h"
 
 namespace audio {
@@ -31,6 +32,10 @@ LiveRender live;
 SDL_AudioDeviceID device = 0;
 
 void Callback(void*, Uint8* stream, int len) {
+    // A callback comes every 41 ms, long enough for the chip's tables to
+    // have left the caches: fetched all at once first, they are not missed
+    // one at a time inside the sample loop.
+    pc::Opl2WarmUp();
     LiveFill(live, reinterpret_cast<float*>(stream), static_cast<size_t>(len) / sizeof(float));
 }
 

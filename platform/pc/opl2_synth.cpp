@@ -692,6 +692,19 @@ int OplOperatorOutput(uint32_t phase10, uint32_t attenuation, uint8_t waveform) 
     return Amplitude(kWaves.wave[waveform & 3][phase10 & 0x3FF], AttLog(attenuation));
 }
 
+void Opl2WarmUp() {
+    // One load a cache line, all independent: the processor has many of
+    // them in flight at once, where the synthesis would miss one at a time
+    // in the middle of its chains.
+    constexpr size_t kLine = 64;
+    uint32_t sum = 0;
+    const auto* exp = reinterpret_cast<const volatile uint8_t*>(&kExp);
+    for (size_t i = 0; i < sizeof kExp; i += kLine) sum += exp[i];
+    const auto* waves = reinterpret_cast<const volatile uint8_t*>(&kWaves);
+    for (size_t i = 0; i < sizeof kWaves; i += kLine) sum += waves[i];
+    (void)sum;
+}
+
 void Opl2Render(Opl2Chip& chip, int16_t* out, size_t count) {
     if (count == 0) return;
     uint32_t phaseResets = SampleKeys(chip);

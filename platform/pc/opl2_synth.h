@@ -100,6 +100,11 @@ void Opl2WriteRegister(Opl2Chip& chip, uint8_t reg, uint8_t value);
 // Renders `count` samples into `out`: the nine channels summed, clipped to
 // 16 bits and reduced to the precision of the chip's floating-point output.
 void Opl2Render(Opl2Chip& chip, int16_t* out, size_t count);
+// Brings the synthesis's tables into the caches, for a caller about to
+// render after a pause long enough for them to have gone cold (an audio
+// callback): fetched all at once they cost a fraction of what missing
+// them one at a time in the sample loop does.
+void Opl2WarmUp();
 
 // Pieces of the chip exposed for tests.
 // One operator's output for a 10-bit phase, an attenuation in envelope steps
