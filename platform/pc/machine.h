@@ -126,7 +126,8 @@ struct HostHooks {
     // yet; the host shows the frames it wants from here.
     void (*display)() = nullptr;
     // The machine time at which the display next wants a frame shown
-    // (kNoEvent: not before the screen changes); a host wait wakes for it.
+    // (kNoEvent: not before the screen changes); a host wait sleeps until
+    // the host's clock gets there (it never runs ahead to a frame).
     Ticks (*displayWake)() = nullptr;
     // A bell (character 7) was written.
     void (*bell)() = nullptr;
