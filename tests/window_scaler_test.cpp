@@ -73,20 +73,49 @@ TEST(WindowScalerTest, OnlyTheRowsThatReadAChangedRowAreDrawnAgain) {
     EXPECT_GE(last, 32 * 1080 / 400 - 1);
 }
 
-TEST(WindowScalerTest, OnlyTheColumnsThatReadAChangedCellAreDrawnAgain) {
-    // The cursor's cell at column 40 (dots 360-368), 720 dots doubled and
-    // fitted into 1067: its columns and the blended one on each side.
-    std::vector<Tap> columns = MakeTaps(720, 2, 1067, true);
-    int first = 0, last = 0;
-    ASSERT_TRUE(window::TapsReading(columns, 360, 368, first, last));
-    for (int x = 0; x < 1067; ++x) {
-        const Tap& t = columns[x];
-        bool reads = (t.a >= 360 && t.a <= 368) || (t.b >= 360 && t.b <= 368);
-        EXPECT_EQ(reads, x >= first && x <= last) << x;
-    }
-    EXPECT_LT(last - first + 1, 20);
-    EXPECT_FALSE(window::TapsReading(columns, 720, 800, first, last));  // beyond the frame: none
+struct ReadingCase {
+    const char* name;
+    int sources, prescale, outputs;
+    bool smooth;
+    int firstSource, lastSource;
+};
+void PrintTo(const ReadingCase& c, std::ostream* os) {
+    test::PrintFields(os, "case", c.name, "sources", c.firstSource, "to", c.lastSource);
 }
+
+class TapsReadingTable : public testing::TestWithParam<ReadingCase> {};
+
+// Exactly the outputs with a tap on a changed source dot, no more.
+TEST_P(TapsReadingTable, NamesExactlyTheOutputsThatReadTheSources) {
+    const ReadingCase& c = GetParam();
+    std::vector<Tap> taps = MakeTaps(c.sources, c.prescale, c.outputs, c.smooth);
+    int first = 0, last = 0;
+    bool any = window::TapsReading(taps, c.firstSource, c.lastSource, first, last);
+    int reading = 0;
+    for (int x = 0; x < c.outputs; ++x) {
+        const Tap& t = taps[x];
+        bool reads = (t.a >= c.firstSource && t.a <= c.lastSource) || (t.b >= c.firstSource && t.b <= c.lastSource);
+        reading += reads;
+        EXPECT_EQ(reads, any && x >= first && x <= last) << x;
+    }
+    EXPECT_EQ(any, reading > 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scaler, TapsReadingTable,
+    testing::Values(
+        // The cursor's cell at column 40 (dots 360-368), 720 dots doubled and
+        // fitted into 1067: its columns and the blended one on each side.
+        ReadingCase{"cursorCell", 720, 2, 1067, true, 360, 368},
+        ReadingCase{"firstDot", 720, 2, 1067, true, 0, 0},
+        ReadingCase{"lastDot", 720, 2, 1067, true, 719, 719},
+        ReadingCase{"everything", 720, 2, 1067, true, 0, 719},
+        ReadingCase{"textRowTripledFitted", 400, 3, 1080, true, 16, 31},
+        ReadingCase{"textRowDoubled", 400, 2, 800, false, 16, 31},
+        ReadingCase{"shrunk", 720, 1, 500, true, 100, 101},
+        ReadingCase{"beyondTheFrame", 720, 2, 1067, true, 720, 800},
+        ReadingCase{"emptyRange", 720, 2, 1067, true, 30, 29}),
+    [](const testing::TestParamInfo<ReadingCase>& i) { return std::string(i.param.name); });
 
 // What a bilinear sampler gives, one component and one dot at a time: the
 // column tap's blend in each of the row tap's two source rows, then the

@@ -1,5 +1,6 @@
 #include "frontends/window/scaler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -31,16 +32,17 @@ std::vector<Tap> MakeTaps(int sources, int prescale, int outputs, bool smooth) {
 }
 
 bool TapsReading(const std::vector<Tap>& taps, int firstSource, int lastSource, int& first, int& last) {
+    // Both source dots rise with the output (a <= b <= a + 1), so the
+    // outputs that read the range are those from the first whose b reaches
+    // it to the last whose a has not passed it.
+    auto from = std::partition_point(taps.begin(), taps.end(), [&](const Tap& t) { return t.b < firstSource; });
+    auto to = std::partition_point(from, taps.end(), [&](const Tap& t) { return t.a <= lastSource; });
     first = -1;
     last = -1;
-    for (int y = 0; y < static_cast<int>(taps.size()); ++y) {
-        const Tap& t = taps[static_cast<size_t>(y)];
-        bool reads = (t.a >= firstSource && t.a <= lastSource) || (t.b >= firstSource && t.b <= lastSource);
-        if (!reads) continue;
-        if (first < 0) first = y;
-        last = y;
-    }
-    return first >= 0;
+    if (from >= to || firstSource > lastSource) return false;
+    first = static_cast<int>(from - taps.begin());
+    last = static_cast<int>(to - taps.begin()) - 1;
+    return true;
 }
 
 namespace {

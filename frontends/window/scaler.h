@@ -39,8 +39,8 @@ struct Area {
 void ScaleArea(const uint8_t* rgba, int frameWidth, const std::vector<Tap>& columns, const std::vector<Tap>& rows,
                Area area, uint8_t* origin, int pitch, PixelFormat format);
 
-// The outputs (rows or columns) whose taps read source dots [firstSource,
-// lastSource]: false when none does.
+// The outputs (rows or columns) of MakeTaps' `taps` that read source dots
+// [firstSource, lastSource]: false when none does.
 bool TapsReading(const std::vector<Tap>& taps, int firstSource, int lastSource, int& first, int& last);
 
 }  // namespace window
