@@ -50,8 +50,9 @@ void BM_PictureKey(benchmark::State& state) {
 BENCHMARK(BM_PictureKey);
 
 // Render, upload, draw and present, in a window of the given size: the
-// whole frame (a fade step), or with range(3) set only what a cursor blink
-// changes (the waiting program's frames).
+// whole frame (a fade step: every DAC entry a step brighter or darker, so
+// every dot changes), or with range(3) set only what a cursor blink changes
+// (the waiting program's frames).
 void BM_RenderAndPresent(benchmark::State& state) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
@@ -79,6 +80,8 @@ void BM_RenderAndPresent(benchmark::State& state) {
     for (auto _ : state) {
         n += pc::kFramesPerCursorPhase;
         int first = blinkOnly ? cursorRow : 0, last = blinkOnly ? cursorRow : picture::kRows - 1;
+        if (!blinkOnly)
+            for (pc::Rgb6& c : pc::Vga().dac) c = pc::Rgb6{uint8_t(c.r ^ 1), uint8_t(c.g ^ 1), uint8_t(c.b ^ 1)};
         picture::RenderPictureRows(pc::Vga(), n, first, last, frame.data());
         window::ViewUpload(view, frame.data(), first * picture::kCellHeight, (last + 1) * picture::kCellHeight - 1);
         window::ViewDraw(view);

@@ -27,7 +27,8 @@ constexpr int kCells = picture::kRows * picture::kColumns;
 // than drawing the row). The phase shows at most that late.
 constexpr pc::Ticks kBlinkWait = pc::kPitHz / 50;
 
-uint8_t pixels[picture::kFrameBytes];
+// Aligned for the page, which compares a frame's pixels four bytes at a time.
+alignas(4) uint8_t pixels[picture::kFrameBytes];
 
 // What the page's text for screen readers is made of (the characters and
 // the cursor's cell), as last drawn, and a count of its changes: a frame

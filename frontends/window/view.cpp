@@ -104,24 +104,48 @@ void DrawCpu(View& v) {
         v.rows = MakeTaps(picture::kHeight, v.layout.prescaleY, v.layout.target.h, v.layout.smooth);
         v.whole = true;
     }
-    int first = 0, last = v.layout.target.h - 1;
-    if (!v.whole && !RowsReading(v.rows, v.changedFirst, v.changedLast, first, last)) return;
+    Area area{0, v.layout.target.h - 1, 0, v.layout.target.w - 1};
+    if (!v.whole && (v.changedFirst > v.changedLast ||
+                     !TapsReading(v.rows, v.changedFirst, v.changedLast, area.firstRow, area.lastRow) ||
+                     !TapsReading(v.columns, v.changedLeft, v.changedRight, area.firstColumn, area.lastColumn)))
+        return;
     const SDL_PixelFormat* f = surface->format;
     PixelFormat format{ShiftOf(f->Rmask), ShiftOf(f->Gmask), ShiftOf(f->Bmask)};
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
     if (v.whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(f, 0, 0, 0));
     auto* origin = static_cast<uint8_t*>(surface->pixels) + v.layout.target.y * surface->pitch + v.layout.target.x * 4;
-    ScaleRows(v.shown.data(), picture::kWidth, v.columns, v.rows, first, last, origin, surface->pitch, format);
+    ScaleArea(v.shown.data(), picture::kWidth, v.columns, v.rows, area, origin, surface->pitch, format);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     if (v.whole) {
         SDL_UpdateWindowSurface(v.window);
     } else {
-        SDL_Rect band{v.layout.target.x, v.layout.target.y + first, v.layout.target.w, last - first + 1};
+        SDL_Rect band{v.layout.target.x + area.firstColumn, v.layout.target.y + area.firstRow,
+                      area.lastColumn - area.firstColumn + 1, area.lastRow - area.firstRow + 1};
         SDL_UpdateWindowSurfaceRects(v.window, &band, 1);
     }
     v.whole = false;
-    v.changedFirst = 0;
-    v.changedLast = -1;
+    v.changedFirst = v.changedLeft = 0;
+    v.changedLast = v.changedRight = -1;
+}
+
+// Where rows [firstLine, lastLine] of `next` differ from `shown`: the
+// first and last dot column that does (false when none).
+bool ChangedColumns(const uint8_t* shown, const uint8_t* next, int firstLine, int lastLine, int& left, int& right) {
+    const int rowBytes = picture::kWidth * picture::kBytesPerPixel;
+    left = picture::kWidth;
+    right = -1;
+    for (int y = firstLine; y <= lastLine; ++y) {
+        const auto* a = reinterpret_cast<const uint32_t*>(shown + static_cast<size_t>(y) * rowBytes);
+        const auto* b = reinterpret_cast<const uint32_t*>(next + static_cast<size_t>(y) * rowBytes);
+        if (std::memcmp(a, b, rowBytes) == 0) continue;
+        int x = 0;
+        while (x < left && a[x] == b[x]) ++x;
+        if (x < left) left = x;
+        int r = picture::kWidth - 1;
+        while (r > right && a[r] == b[r]) --r;
+        if (r > right) right = r;
+    }
+    return right >= 0;
 }
 
 }  // namespace
@@ -151,14 +175,20 @@ void ViewUpload(View& v, const uint8_t* rgba, int firstLine, int lastLine) {
         SDL_UpdateTexture(v.frame, &band, rgba + static_cast<size_t>(firstLine) * rowBytes, rowBytes);
         return;
     }
+    int left, right;
+    if (!ChangedColumns(v.shown.data(), rgba, firstLine, lastLine, left, right)) return;  // the same dots
     std::memcpy(&v.shown[static_cast<size_t>(firstLine) * rowBytes], rgba + static_cast<size_t>(firstLine) * rowBytes,
                 static_cast<size_t>(lastLine - firstLine + 1) * rowBytes);
     if (v.changedFirst > v.changedLast) {
         v.changedFirst = firstLine;
         v.changedLast = lastLine;
+        v.changedLeft = left;
+        v.changedRight = right;
     } else {
         if (firstLine < v.changedFirst) v.changedFirst = firstLine;
         if (lastLine > v.changedLast) v.changedLast = lastLine;
+        if (left < v.changedLeft) v.changedLeft = left;
+        if (right > v.changedRight) v.changedRight = right;
     }
 }
 

@@ -6,7 +6,7 @@
 // would draw on the CPU anyway (SDL's software renderer, a software OpenGL
 // such as llvmpipe), the view draws into the window's own surface itself,
 // the same sharp scaling in one pass, and sends the window system only the
-// rows that changed: a cursor blink costs one text row, not the window.
+// dots that changed: a cursor blink costs one cell, not the window.
 #pragma once
 #include <SDL2/SDL.h>
 
@@ -29,7 +29,10 @@ struct View {
     // CPU drawing.
     bool onCpu = false;
     std::vector<uint8_t> shown;       // the frame as last drawn
-    int changedFirst = 0, changedLast = -1;  // its rows changed since (none: first > last)
+    // The dots changed since: rows and columns of their bounding box (none:
+    // first > last). A cursor's blink changes a cell, not its whole row.
+    int changedFirst = 0, changedLast = -1;
+    int changedLeft = 0, changedRight = -1;
     bool whole = true;                // the whole window is to be drawn
     int outW = 0, outH = 0;           // the surface the taps were made for
     Layout layout{};

@@ -46,6 +46,12 @@ constexpr char kTitle[] = "QVX application generator";
 // A wait longer than this is cut short: the machine simply asks again.
 constexpr uint64_t kLongestWaitMs = 60 * 1000;
 constexpr int kHangUpSignal = SIGHUP;
+// SDL pumps at least this often while nothing comes from the X server.
+constexpr uint64_t kPumpEveryMs = 100;
+// A blink phase's change waits up to one tick of the music's 50 Hz timer
+// to be drawn at the wake that tick makes anyway: while the music plays the
+// window wakes for no blink of its own. The phase shows at most that late.
+constexpr pc::Ticks kBlinkWait = pc::kPitHz / 50;
 
 struct Window {
     bool started = false;
@@ -63,6 +69,11 @@ struct Window {
     bool closedByUser = false;
     bool brokenByUser = false;
     bool displayLost = false;  // the X server went away: no more calls to it
+    // Waiting on the X connection directly (see TakeInWindowSystem).
+    bool onX = false;
+    bool unflushed = true;      // requests may wait in Xlib since the last flush
+    uint64_t lastLook = ~uint64_t{0};  // SDL_GetTicks64 of the last look at the connection
+    uint64_t lastPump = 0;             // and of SDL's last pump
     pc::ExitHandler previousExit = nullptr;
 };
 
@@ -87,6 +98,7 @@ bool DrawRows(const pc::VgaState& vga, uint64_t frame, int first, int last) {
     picture::RenderPictureRows(vga, frame, first, last, w.frame.data());
     window::ViewUpload(w.view, w.frame.data(), first * picture::kCellHeight, (last + 1) * picture::kCellHeight - 1);
     window::ViewDraw(w.view);
+    w.unflushed = true;
     if (frameObserver) frameObserver(w.frame.data());
     return true;
 }
@@ -255,16 +267,41 @@ bool TakeEvent(const SDL_Event& e) {
     }
 }
 
+// SDL's pump, for what the window system sent: into SDL's queue.
+void Pump() {
+    SDL_PumpEvents();
+    w.lastPump = SDL_GetTicks64();
+}
+
+// Waits up to `ms` for the window system (0: looks) and has SDL take in
+// what came. On X11 SDL pumps only when the server sent something, and at
+// least every kPumpEveryMs for what reaches SDL otherwise (an input method's
+// text over D-Bus, the screen saver's reset); a second look within the
+// same millisecond (a frame drawn right after a wake) does not look again.
+void TakeInWindowSystem(int ms) {
+    if (!w.onX) {
+        if (ms > 0) SDL_WaitEventTimeout(nullptr, ms);
+        Pump();
+        return;
+    }
+    uint64_t now = SDL_GetTicks64();
+    if (ms == 0 && now == w.lastLook) return;
+    bool sent = SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || window::XInputWaiting(ms, w.unflushed);
+    w.unflushed = false;
+    w.lastLook = SDL_GetTicks64();
+    if (sent || w.lastLook - w.lastPump >= kPumpEveryMs) Pump();
+}
+
 // Takes in what the window system sent, waiting up to `timeoutTicks` for
 // it. The keyboard shows each press at port 0x60 before what follows it,
 // so every event that came is taken in at once.
 bool WaitInput(pc::Ticks timeoutTicks) {
     if (!w.started) return false;
-    if (timeoutTicks > 0) SDL_WaitEventTimeout(nullptr, static_cast<int>(TicksToWaitMs(timeoutTicks)));
-    SDL_PumpEvents();
+    TakeInWindowSystem(timeoutTicks > 0 ? static_cast<int>(TicksToWaitMs(timeoutTicks)) : 0);
     bool took = false;
     SDL_Event e;
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+        w.unflushed = true;  // what the event did may have asked the server for something
         if (TakeEvent(e)) took = true;
     }
     return took;
@@ -377,6 +414,7 @@ bool WindowStart(const WindowOptions& options, std::string& why) {
     LargestDisplay(maxW, maxH);
     SDL_SetWindowMaximumSize(w.window, maxW, maxH);
     SDL_StartTextInput();
+    w.onX = window::XWaitOpen(w.window);
     for (int s : {SIGTERM, SIGINT, SIGHUP}) std::signal(s, TerminationSignal);
 
     w.started = true;
@@ -387,6 +425,7 @@ bool WindowStart(const WindowOptions& options, std::string& why) {
     host::AttachKeys();
     host::Screen screen;
     screen.drawRows = DrawRows;
+    screen.blinkWait = kBlinkWait;
     host::PresenterStart(screen);
     w.previousExit = pc::GetExitHandler();
     pc::SetExitHandler(WindowExit);

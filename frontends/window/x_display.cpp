@@ -3,6 +3,7 @@
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <glob.h>
+#include <poll.h>
 
 #include <cstdio>
 
@@ -10,6 +11,7 @@ namespace window {
 namespace {
 
 void (*onLost)() = nullptr;
+Display* waitDisplay = nullptr;  // the window's connection, for XInputWaiting
 
 int ConnectionLost(Display*) {
     if (onLost) onLost();
@@ -47,6 +49,24 @@ bool OnlySoftwareGl(SDL_Window* window) {
     Display* display = info.info.x11.display;
     return !XQueryExtension(display, "DRI3", &opcode, &event, &error) &&
            !XQueryExtension(display, "DRI2", &opcode, &event, &error);
+}
+
+bool XWaitOpen(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    waitDisplay = nullptr;
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) waitDisplay = info.info.x11.display;
+    return waitDisplay != nullptr;
+}
+
+bool XInputWaiting(int ms, bool flush) {
+    if (!waitDisplay) return true;  // not known: SDL looks
+    if (flush) XFlush(waitDisplay);
+    if (XEventsQueued(waitDisplay, QueuedAlready) > 0) return true;
+    pollfd connection{ConnectionNumber(waitDisplay), POLLIN, 0};
+    // A lost connection (POLLHUP, POLLERR) counts as input: SDL's pump
+    // meets the loss and Xlib reports it.
+    return poll(&connection, 1, ms) != 0;
 }
 
 }  // namespace window

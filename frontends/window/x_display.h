@@ -21,4 +21,19 @@ void WatchXServer(void (*lost)());
 // or one across the network).
 bool OnlySoftwareGl(SDL_Window* window);
 
+// Waiting on the X connection itself. SDL's wait and its pump each read the
+// connection several times over even when nothing came (four reads for a
+// look that finds nothing), so a waiting window looks at the socket first
+// and has SDL pump only when the server sent something.
+//
+// Takes `window`'s X connection for XInputWaiting: false when the window
+// is not on X11 (Wayland), where SDL alone waits.
+bool XWaitOpen(SDL_Window* window);
+// True when the X server sent something to take: events Xlib read already
+// (a reply's wait reads the events before it) or bytes on the connection,
+// waited for up to `ms` milliseconds (0: only a look). `flush` first sends
+// the requests Xlib still holds (the server answers none before it has
+// them).
+bool XInputWaiting(int ms, bool flush);
+
 }  // namespace window

@@ -50,6 +50,9 @@ struct Core {
     std::chrono::steady_clock::time_point hostStart;
     Ticks hostBase = 0;
     Ticks virtualDeadline = 0;
+    // A wait ran the machine ahead of the host to this time: the display
+    // shows nothing before the host gets there.
+    Ticks aheadUntil = 0;
     uint16_t lastReadPort = kNoPort;
     uint32_t busFraction = 0;  // bus time below a whole PIT clock, in 1/1024ths
     void (*portLog)(const PortAccess&) = nullptr;
@@ -108,12 +111,23 @@ void RunDueEvents(Ticks target) {
 }
 
 // Host clock: the earliest time before `deadline` at which a device's
-// answer can change or the display wants a frame.
-Ticks NextWake(Ticks deadline) {
-    Ticks wake = deadline;
-    for (const EventSource& s : core.sources) wake = std::min(wake, s.next());
-    if (core.hooks.displayWake) wake = std::min(wake, core.hooks.displayWake());
-    return wake;
+// answer can change.
+Ticks NextEvent(Ticks deadline) {
+    Ticks next = deadline;
+    for (const EventSource& s : core.sources) next = std::min(next, s.next());
+    return next;
+}
+
+// Host clock: when the display next wants a frame shown.
+Ticks NextFrame() { return core.hooks.displayWake ? core.hooks.displayWake() : kNoEvent; }
+
+// Sleeps `span` ticks of host time at least, or until input comes.
+void SleepFor(Ticks span) {
+    if (core.hooks.waitInput) {
+        core.hooks.waitInput(span);
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::nanoseconds((span * 1000000000ull + kPitHz - 1) / kPitHz));
 }
 
 void RunDueInputs() {
@@ -151,11 +165,15 @@ void Sync() {
     if (InInterrupt()) return;
     if (core.mode == ClockMode::Host) {
         // Machine time never falls behind the host's; after a burst of bus
-        // cycles it may run ahead, as a busy interrupt routine ran on a PC.
-        Ticks target = std::max(HostNow(), core.now);
+        // cycles it may run ahead, as a busy interrupt routine ran on a PC,
+        // and a wait runs it ahead by up to kRunAhead.
+        Ticks host = HostNow();
+        Ticks target = std::max(host, core.now);
         RunDueEvents(target);
         if (target > core.now) IdleUntil(target);
-        if (core.hooks.display) core.hooks.display();
+        // What the machine did ahead of the host is shown when the host
+        // gets there, not early: each frame at its own time.
+        if (core.hooks.display && host >= core.aheadUntil) core.hooks.display();
     } else {
         RunDueEvents(core.now);
         RunDueInputs();
@@ -196,16 +214,24 @@ void WaitUntil(Ticks deadline) {
         RunDueInputs();
         return;
     }
-    // Host clock: sleep until the next thing that can change the answer.
-    Ticks wake = NextWake(deadline);
+    // Host clock. What can change the answer within kRunAhead of the host's
+    // time is run now, the machine's clock moved on to it; only what lies
+    // further away is slept for, until its own time (so a sleep that ends
+    // on a timer tick runs the next tick with it). The display's frames
+    // are never run ahead: they are slept for on the host's clock, and the
+    // picture made ahead waits for them.
     Ticks host = HostNow();
-    if (wake > host) {
-        Ticks span = wake - host;
-        if (core.hooks.waitInput) {
-            core.hooks.waitInput(span);
-        } else {
-            std::this_thread::sleep_for(std::chrono::nanoseconds(span * 1000000000ull / kPitHz));
+    Ticks event = NextEvent(deadline);
+    Ticks frame = NextFrame();
+    if (event < frame && event <= host + kRunAhead) {
+        if (event > core.now) {
+            RunDueEvents(event);
+            if (event > core.now) IdleUntil(event);
+            core.aheadUntil = event;
         }
+    } else {
+        Ticks wake = std::min(event, frame);
+        if (wake > host) SleepFor(wake - host);
     }
     Sync();
 }
@@ -282,6 +308,7 @@ void AddEventSource(const EventSource& source) { core.sources.push_back(source);
 void CorePowerOn(ClockMode mode) {
     for (auto& p : ports) p = PortHandlers{};
     core.now = 0;
+    core.aheadUntil = 0;
     core.inputs.clear();
     core.sources.clear();
     core.lastReadPort = kNoPort;

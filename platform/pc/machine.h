@@ -43,8 +43,22 @@ void Sync();
 // Sleeps (host) or jumps (virtual) until `deadline` or until input arrives,
 // whichever comes first, running interrupts as they fall due. Returns early
 // when an input event was taken in, so the caller can look at its condition
-// again.
+// again. On the host clock it returns early also after running the next
+// thing due (an interrupt, the deadline) ahead of the host, see kRunAhead.
 void WaitUntil(Ticks deadline);
+
+// How far a waiting machine runs ahead of the host's clock. Each host wake
+// costs far more than the little work it does (the kernel's wait, a
+// context switch, cold caches), and the music's timer ticks at 50 Hz: a
+// wait whose next event (a tick, a short delay's end) is due within this
+// span runs it at once instead of sleeping for it, so a sleep that ends on
+// one tick runs the next as well and the host wakes half as often. One
+// tick's span is all that needs. Being ahead harms nothing the program
+// sees: input that comes meanwhile is taken at the machine's time, the
+// sound is stamped with machine time (it only gets that much more lead),
+// and the display shows what was made ahead when the host's clock gets
+// there.
+constexpr Ticks kRunAhead = MsToTicks(20);
 
 // A test's guard: on the virtual clock, a wait past this time aborts the
 // test instead of hanging. 0 = none.
@@ -107,11 +121,13 @@ struct HostHooks {
     // Takes in pending input without waiting.
     void (*pollInput)() = nullptr;
     // The host's display, on the host clock: called at every Sync after the
-    // device events (so it must be cheap when no frame began); the host
-    // shows the frames it wants from here.
+    // device events (so it must be cheap when no frame began), except while
+    // a wait has run the machine ahead and the host's clock is not there
+    // yet; the host shows the frames it wants from here.
     void (*display)() = nullptr;
     // The machine time at which the display next wants a frame shown
-    // (kNoEvent: not before the screen changes); a host wait wakes for it.
+    // (kNoEvent: not before the screen changes); a host wait sleeps until
+    // the host's clock gets there (it never runs ahead to a frame).
     Ticks (*displayWake)() = nullptr;
     // A bell (character 7) was written.
     void (*bell)() = nullptr;

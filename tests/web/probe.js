@@ -95,18 +95,26 @@
   // The times (machine clocks) the speaker went on: the beeps.
   test.beeps = () => test.soundEvents.filter((e) => e[1] >>> 24 === SPEAKER_ON).map((e) => e[0]);
 
-  // The picture as the visible canvas shows it, one pixel of each block of
-  // the whole-number scale: 720x400 RGBA, base64.
+  // The picture as the visible canvases show it (the patch, where it shows,
+  // over the picture's), one pixel of each block of the whole-number
+  // scale: 720x400 RGBA, base64.
   test.pictureBase64 = () => {
     const canvas = document.getElementById('screen');
     const k = canvas.width / 720;
-    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     const out = new Uint8Array(720 * 400 * 4);
-    for (let y = 0; y < 400; ++y) {
-      for (let x = 0; x < 720; ++x) {
-        const from = ((y * k) * canvas.width + x * k) * 4, to = (y * 720 + x) * 4;
-        out[to] = data[from]; out[to + 1] = data[from + 1]; out[to + 2] = data[from + 2]; out[to + 3] = data[from + 3];
+    const copy = (c, left, top) => {
+      const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+      for (let y = 0; y < c.height / k; ++y) {
+        for (let x = 0; x < c.width / k; ++x) {
+          const from = ((y * k) * c.width + x * k) * 4, to = ((top + y) * 720 + left + x) * 4;
+          out[to] = data[from]; out[to + 1] = data[from + 1]; out[to + 2] = data[from + 2]; out[to + 3] = data[from + 3];
+        }
       }
+    };
+    copy(canvas, 0, 0);
+    const patch = document.getElementById('patch');
+    if (patch && !patch.hidden) {
+      copy(patch, Math.round(parseFloat(patch.style.left) * 7.2), Math.round(parseFloat(patch.style.top) * 4));
     }
     return base64(out);
   };

@@ -48,6 +48,7 @@
 
   const app = document.getElementById('app');
   const canvas = document.getElementById('screen');
+  const patch = document.getElementById('patch');
   const sink = document.getElementById('keysink');
   const stage = document.getElementById('stage');
   const screenbox = document.getElementById('screenbox');
@@ -65,6 +66,7 @@
   // so that a cursor blink costs no frame of the whole page (its style,
   // paint and compositing).
   const view = canvas.getContext('2d', { desynchronized: true });
+  const patchView = patch.getContext('2d', { desynchronized: true });
   // The picture at its own size; the visible canvas is drawn from it.
   const picture = document.createElement('canvas');
   picture.width = WIDTH;
@@ -133,11 +135,99 @@
 
   // --- the picture ---
   // Draws pixel rows [top, bottom) of the picture onto the visible canvas,
-  // each picture pixel a block of k x k.
+  // each picture pixel a block of k x k. Where the patch lay, the canvas
+  // is current again: the patch goes.
   function draw(top = 0, bottom = HEIGHT) {
+    if (patchAt && patchAt.y < bottom && patchAt.y + patchAt.h > top) {
+      top = Math.min(top, patchAt.y);
+      bottom = Math.max(bottom, patchAt.y + patchAt.h);
+      patchAt = null;
+      patch.hidden = true;
+    }
     const k = canvas.width / WIDTH;
     view.imageSmoothingEnabled = false;
     view.drawImage(picture, 0, top, WIDTH, bottom - top, 0, top * k, canvas.width, (bottom - top) * k);
+  }
+
+  // A change of a few cells that comes again in the same place (the
+  // cursor's blink, above all) is drawn on the patch, a small canvas over
+  // the picture, not on the picture's: a frame of the large canvas costs
+  // the page a copy of all of it. The patch reaches PATCH_MARGIN picture
+  // pixels beyond the change, over pixels both canvases show alike, so
+  // that its smoothed edges fall on the same colours; it stays where it is
+  // while the changes fall inside it. (The browser puts its box on whole
+  // pixels of the display: what it shows may sit a fraction of a pixel
+  // off the picture's canvas, which is why a change in a new place, as
+  // typing makes, goes to the picture's canvas.)
+  const PATCH_MARGIN = 1;
+  const PATCH_MOST_WIDTH = 2 * WIDTH / COLUMNS;   // two cells of a row
+  const PATCH_MOST_HEIGHT = HEIGHT / ROWS;
+  let patchAt = null;        // {x, y, w, h} in picture pixels, while the patch shows
+  let lastChange = null;     // the last frame's change, {x, y, w, h}
+
+  // The picture pixels in rows [top, bottom) that `rows` changes, as
+  // {x, y, w, h}; null for none; BIG as soon as they are more than the
+  // patch takes.
+  const BIG = { x: 0, y: 0, w: WIDTH, h: HEIGHT };
+  function changed(rows, top, bottom) {
+    const was = new Uint32Array(pixels.data.buffer, top * WIDTH * 4, (bottom - top) * WIDTH);
+    const now = rows.byteOffset % 4 === 0 ? new Uint32Array(rows.buffer, rows.byteOffset, was.length) : null;
+    let x0 = WIDTH, x1 = -1, y0 = -1, y1 = -1;
+    for (let y = 0; y < bottom - top; ++y) {
+      const at = y * WIDTH;
+      let first = -1, last = -1;
+      if (now) {
+        for (let x = 0; x < WIDTH; ++x) if (was[at + x] !== now[at + x]) { first = x; break; }
+        if (first < 0) continue;
+        for (let x = WIDTH - 1; x >= first; --x) if (was[at + x] !== now[at + x]) { last = x; break; }
+      } else {
+        const bytes = new Uint8Array(was.buffer, was.byteOffset + at * 4, WIDTH * 4);
+        for (let i = 0; i < WIDTH * 4; ++i) {
+          if (bytes[i] !== rows[at * 4 + i]) { if (first < 0) first = i >> 2; last = i >> 2; }
+        }
+        if (first < 0) continue;
+      }
+      if (y0 < 0) y0 = y;
+      y1 = y;
+      x0 = Math.min(x0, first);
+      x1 = Math.max(x1, last);
+      if (x1 - x0 + 1 > PATCH_MOST_WIDTH || y1 - y0 + 1 > PATCH_MOST_HEIGHT) return BIG;
+    }
+    return y0 < 0 ? null : { x: x0, y: top + y0, w: x1 - x0 + 1, h: y1 - y0 + 1 };
+  }
+
+  // Draws the picture's pixels `r` on the patch, moving it there unless it
+  // covers them already (where the last change was the same); false where
+  // they go to the picture's canvas.
+  function drawPatch(r) {
+    const again = lastChange && r.x === lastChange.x && r.y === lastChange.y &&
+                  r.w === lastChange.w && r.h === lastChange.h;
+    lastChange = r;
+    if (r.w > PATCH_MOST_WIDTH || r.h > PATCH_MOST_HEIGHT) return false;
+    const x = Math.max(0, r.x - PATCH_MARGIN), y = Math.max(0, r.y - PATCH_MARGIN);
+    const want = { x: x, y: y, w: Math.min(WIDTH, r.x + r.w + PATCH_MARGIN) - x,
+                   h: Math.min(HEIGHT, r.y + r.h + PATCH_MARGIN) - y };
+    const k = canvas.width / WIDTH;
+    const at = patchAt;
+    if (!at || want.x < at.x || want.y < at.y || want.x + want.w > at.x + at.w || want.y + want.h > at.y + at.h) {
+      if (!again) return false;
+      if (at) {
+        // The picture's canvas takes over what the patch showed.
+        view.imageSmoothingEnabled = false;
+        view.drawImage(picture, at.x, at.y, at.w, at.h, at.x * k, at.y * k, at.w * k, at.h * k);
+      }
+      patch.width = want.w * k;
+      patch.height = want.h * k;
+      patch.style.left = (want.x * 100 / WIDTH) + '%';
+      patch.style.top = (want.y * 100 / HEIGHT) + '%';
+      patch.style.width = (want.w * 100 / WIDTH) + '%';
+      patch.style.height = (want.h * 100 / HEIGHT) + '%';
+      patch.hidden = false;
+      patchAt = want;
+    }
+    patchView.imageSmoothingEnabled = false;
+    patchView.drawImage(picture, patchAt.x, patchAt.y, patchAt.w, patchAt.h, 0, 0, patch.width, patch.height);
+    return true;
   }
 
   // One picture's worth of pixels, kept: a frame brings only the rows that
@@ -145,9 +235,12 @@
   const pixels = new ImageData(WIDTH, HEIGHT);
 
   function frame(rows, top, bottom) {
+    const r = changed(rows, top, bottom);
     pixels.data.set(rows, top * WIDTH * 4);
     pictureContext.putImageData(pixels, 0, 0, 0, top, WIDTH, bottom - top);
-    draw(top, bottom);
+    // (A frame may change nothing that shows: a blink phase of no
+    // blinking cell.)
+    if (r && !drawPatch(r)) draw(top, bottom);
     // The text changes with the characters or the cursor's cell, not with
     // a blink phase.
     const version = instance._qvx_screen_version();
