@@ -132,7 +132,8 @@ golden: build
 	cd $(BUILD) && QVX_UPDATE_GOLDEN=1 ./qvx_tests --gtest_filter='PictureGolden*'
 
 # Google Benchmark is found when configuring: a configure again once it is in.
-bench: MORE_PACKAGES = $(BENCH_PACKAGES)
+# With a web build, the page's measurement needs the browser and its protocol's client.
+bench: MORE_PACKAGES = $(BENCH_PACKAGES) $(if $(wildcard $(WEB_BUILD)/site/qvxapp-audio.wasm),$(BROWSER_TEST_PACKAGES))
 bench: build
 	@[ -x $(BUILD)/qvx_bench ] || { cmake -S . -B $(BUILD) $(call quietly,$(BUILD)); cmake --build $(BUILD) -j $(JOBS); }
 	$(BUILD)/qvx_bench
