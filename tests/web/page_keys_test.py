@@ -4,7 +4,7 @@ is the program's key, refused with one beep and the focus staying; F6 moves
 the focus from the program to the page's buttons and back; the screen's text
 in the page is the program's text memory, a row each, and "select all, copy"
 gives it; the field being typed is announced politely (its label and
-answer)."""
+answer), also when its first key came before the page looked at the screen."""
 import os
 import sys
 import time
@@ -62,12 +62,25 @@ def main(build, site):
         # No click: a key press starts the run.
         web.browser.key("KeyX", "x", text="x", key_code=ord("X"))
         web.wait_for(P.TITLE_TEXT)
-        P.to_form(web)
+        # The first key comes in the very frame that shows the cursor in the
+        # form's first box, before the page has looked at the new screen
+        # (a quick typist, a key held through the form's fade-in): the
+        # field still begins at the box.
+        web.eval("qvxTest.afterFrame = () => {"
+                 " if (qvxTest.instance._qvx_screen_cursor() !== %d) return;"
+                 " qvxTest.afterFrame = null;"
+                 " const sink = document.getElementById('keysink');"
+                 " for (const type of ['keydown', 'keyup'])"
+                 "   sink.dispatchEvent(new KeyboardEvent(type, { code: 'KeyA', key: 'a', bubbles: true }));"
+                 "}" % P.FORM_FIRST_BOX)
+        P.wait_prompt(web, P.TITLE_PROMPT_ROW)
+        web.send_key("Space")
+        web.browser.wait("qvxTest.screenText().includes('Handle: a ')", P.KEY_SECONDS, "a in the Handle box")
         check_screen_text(web, "the form")
         if "Handle:" not in page_text(web):
             P.fail("the page's text lacks the form")
 
-        web.type_text("ab")
+        web.type_text("b")
         web.browser.wait("qvxTest.screenText().includes('Handle: ab')", P.KEY_SECONDS, "ab in the Handle box")
         before = len(web.eval("qvxTest.beeps()"))
         web.browser.key("Tab", "Tab", key_code=9)

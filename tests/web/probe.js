@@ -14,6 +14,7 @@
     soundEvents: [],        // what the page posted to its audio worklet: [machine time, word] each
     runStartedAt: 0,        // performance.now() when main was called
     keysHanded: 0,          // key events the page handed to the program (each wakes it to take them)
+    afterFrame: null,       // a test's function, called after each frame the page drew
   };
 
   // --- the program's instance ---
@@ -29,7 +30,9 @@
       frame(rows, top, bottom) {
         if (!test.startShownAt) test.startShownAt = performance.now();
         ++test.frames;
-        return page.frame(rows, top, bottom);
+        const drawn = page.frame(rows, top, bottom);
+        if (test.afterFrame) test.afterFrame();
+        return drawn;
       },
       ended(code, report) {
         test.ended = { code: code, report: report };

@@ -246,6 +246,7 @@
     const version = instance._qvx_screen_version();
     if (version !== screenVersion) {
       screenVersion = version;
+      followCursor();
       screenChanged();
     }
   }
@@ -278,7 +279,7 @@
     textPending = false;
     if (!instance || !instance._qvx_screen_text) return;
     const text = instance.UTF8ToString(instance._qvx_screen_text());
-    const cursor = instance._qvx_screen_cursor ? instance._qvx_screen_cursor() : -1;
+    const cursor = followCursor();
     if (text !== screenText) {
       screenText = text;
       rowsText.textContent = text.split('\n').slice(0, ROWS).map((r) => r.replace(/\s+$/, '')).join('\n');
@@ -286,10 +287,25 @@
     followField(text, cursor);
   }
 
+  // Notes where the cursor came onto its row (the field's start) and
+  // returns its cell. Looked at in every frame that changed the text or
+  // the cursor, and before each key is handed over: a key that comes right
+  // after the cursor arrived is taken before the screen is read again (on
+  // the next animation frame), and the field would begin after it.
+  function followCursor() {
+    const cursor = instance && instance._qvx_screen_cursor ? instance._qvx_screen_cursor() : -1;
+    if (cursor < 0 || phase !== 'running') {
+      field = null;
+      return -1;
+    }
+    const row = Math.floor(cursor / COLUMNS);
+    if (!field || field.row !== row) field = { row: row, column: cursor % COLUMNS };
+    return cursor;
+  }
+
   function followField(text, cursor) {
-    if (cursor < 0 || phase !== 'running') { field = null; return; }
-    const row = Math.floor(cursor / COLUMNS), column = cursor % COLUMNS;
-    if (!field || field.row !== row) field = { row: row, column: column };
+    if (cursor < 0) return;
+    const row = field.row;
     const line = text.split('\n')[row] || '';
     // The label: the words left of where the field began; the answer: what
     // follows up to the next wide gap.
@@ -343,6 +359,7 @@
   }
 
   function send(usage, down, text, mods) {
+    followCursor();
     if (instance._qvx_key(down ? 1 : 0, usage, text, mods)) wake();
   }
 
