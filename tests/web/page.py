@@ -246,6 +246,20 @@ class Terminal:
         self.tmux("send-keys", "-t", "qvx", "C-" + letter)
         time.sleep(EDIT_GAP)
 
+    def processes(self):
+        """The pane's processes and what each waits in, for a report of a
+        program that stopped answering."""
+        pane = self.tmux("display-message", "-p", "-t", "qvx", "#{pane_pid}").strip()
+        rows = subprocess.run(["ps", "-e", "-o", "pid=,ppid=,stat=,wchan:24=,pcpu=,args="],
+                              capture_output=True, text=True).stdout.splitlines()
+        tree, lines = {pane}, []
+        for row in rows:
+            pid, ppid = row.split()[:2]
+            if pid in tree or ppid in tree:
+                tree.add(pid)
+                lines.append(row.strip())
+        return "\nprocesses (pid ppid state wchan %cpu command):\n" + "\n".join(lines)
+
     def close(self):
         subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
 
@@ -266,7 +280,8 @@ def wait_until(ui, check, what, seconds):
         if check():
             return
         time.sleep(0.02)
-    raise AssertionError("%s: timed out waiting for %s; screen:\n%s" % (type(ui).__name__, what, ui.screen()))
+    raise AssertionError("%s: timed out waiting for %s; screen:\n%s%s"
+                         % (type(ui).__name__, what, ui.screen(), ui.processes() if hasattr(ui, "processes") else ""))
 
 
 def taken(ui, send, what):
