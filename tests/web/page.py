@@ -75,6 +75,13 @@ EDIT_GAP = 0.25
 # on the page, waited for until the page handed the program the key; the
 # terminal's given EDIT_GAP.
 UNSEEN_KEYS = {"Insert"}
+# Keys after whose effect the editor drops the keys typed ahead: a field's
+# end (and the next box's start, "nothing typed before the box appeared"),
+# and the extended keys. The effect shows first, the flush comes right
+# after: a native program that the machine's load holds up in between
+# takes the next key only to drop it, so the next key waits this long.
+FLUSHING_KEYS = {"Enter", "Escape", "Home", "End", "Left", "Right", "Insert", "Delete"}
+FLUSH_SECONDS = 0.3
 # The cell of the form's first box, where the cursor stands once its editor
 # takes keys; the rows of the title's and the credits' pause prompts (from 1).
 FORM_FIRST_BOX = 17 * 80 + 8
@@ -302,6 +309,8 @@ def run_steps(ui, steps):
             ui.press_unseen(value)
         elif kind == "key":
             taken(ui, lambda: ui.send_key(value), value)
+            if value in FLUSHING_KEYS:
+                time.sleep(FLUSH_SECONDS)
         elif kind == "ctrl":
             taken(ui, lambda: ui.send_ctrl(value), "Ctrl+" + value)
 

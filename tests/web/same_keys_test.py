@@ -84,8 +84,9 @@ class NativeTerminal(P.Terminal):
     send_ime = send_text
 
 
-# The X keysyms of the path's characters outside a US keyboard's.
-WINDOW_KEYSYMS = ["eacute"]
+# The X keysyms of the path's characters outside a US keyboard's: the é,
+# the emoji.
+WINDOW_KEYSYMS = ["eacute", "U1F600"]
 
 
 class NativeWindow:
@@ -282,6 +283,8 @@ def run_path(ui):
             # A refusal's beep (30 ms) is followed by the editor's flush of
             # keys typed ahead: the next key comes after it.
             time.sleep(REFUSAL_SECONDS)
+        elif kind in ("key", "ctrl-key") and value in P.FLUSHING_KEYS:
+            time.sleep(P.FLUSH_SECONDS)
 
 
 def finish(ui, what):
