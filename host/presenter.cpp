@@ -70,7 +70,7 @@ void Display() {
     p.inside = true;
     p.looked = true;
     p.lookedFrame = frame;
-    if (pc::GetHostHooks().pollInput) pc::GetHostHooks().pollInput();
+    pc::PollHostInput();
     PresentAt(pc::Now());
     p.inside = false;
 }

@@ -36,12 +36,6 @@ constexpr size_t kReadChunk = 256;
 // A terminal reports no releases: each key comes up this long after its
 // press (or at once when the next key comes first).
 constexpr uint64_t kReleaseAfterMs = 100;
-// The machine's display looks for input at every frame it shows, for a
-// program that runs without waiting. When the last wait looked less than
-// this ago (the machine woke from it and ran only the interrupt it woke
-// for), that look asks the kernel nothing: what came meanwhile is read by
-// the wait that follows, or by the next frame's look.
-constexpr uint64_t kLookedJustNowUs = 1000;
 
 struct Terminal {
     bool started = false;
@@ -58,20 +52,17 @@ struct Terminal {
     bool releaseDue = false;
     host::KeyEvent release;
     uint64_t releaseAtMs = 0;
-    uint64_t lookedAtUs = 0;  // when a wait's poll last came back
     pc::HostHooks previousHooks;
     bool exitHandlerRegistered = false;
 };
 
 Terminal t;
 
-uint64_t HostUs() {
+uint64_t HostMs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000000 + static_cast<uint64_t>(ts.tv_nsec) / 1000;
+    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
 }
-
-uint64_t HostMs() { return HostUs() / 1000; }
 
 long WriteNonBlocking(const char* data, size_t size, void*) {
     for (;;) {
@@ -185,7 +176,6 @@ bool WaitInput(pc::Ticks timeoutTicks) {
         }
         if (took || PendingTerminationSignal() != 0) return true;
         if (!first && now >= end) return false;
-        if (timeoutTicks == 0 && HostUs() - t.lookedAtUs < kLookedJustNowUs) return false;
 
         uint64_t wake = end;
         uint64_t escape = term::DecoderDeadline(t.decoder);
@@ -206,7 +196,6 @@ bool WaitInput(pc::Ticks timeoutTicks) {
             fds[count++] = pollfd{t.outputFd, POLLOUT, 0};
         }
         int ready = poll(fds, count, timeout);
-        if (timeout > 0) t.lookedAtUs = HostUs();
         if (ready < 0) {
             if (errno == EINTR) continue;
             return took;

@@ -35,11 +35,12 @@ bool TapsReading(const std::vector<Tap>& taps, int firstSource, int lastSource, 
     // Both source dots rise with the output (a <= b <= a + 1), so the
     // outputs that read the range are those from the first whose b reaches
     // it to the last whose a has not passed it.
-    auto from = std::partition_point(taps.begin(), taps.end(), [&](const Tap& t) { return t.b < firstSource; });
-    auto to = std::partition_point(from, taps.end(), [&](const Tap& t) { return t.a <= lastSource; });
     first = -1;
     last = -1;
-    if (from >= to || firstSource > lastSource) return false;
+    if (firstSource > lastSource) return false;
+    auto from = std::partition_point(taps.begin(), taps.end(), [&](const Tap& t) { return t.b < firstSource; });
+    auto to = std::partition_point(from, taps.end(), [&](const Tap& t) { return t.a <= lastSource; });
+    if (from == to) return false;
     first = static_cast<int>(from - taps.begin());
     last = static_cast<int>(to - taps.begin()) - 1;
     return true;

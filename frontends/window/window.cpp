@@ -72,8 +72,7 @@ struct Window {
     // Waiting on the X connection directly (see TakeInWindowSystem).
     bool onX = false;
     bool unflushed = true;      // requests may wait in Xlib since the last flush
-    uint64_t lastLook = ~uint64_t{0};  // SDL_GetTicks64 of the last look at the connection
-    uint64_t lastPump = 0;             // and of SDL's last pump
+    uint64_t lastPump = 0;      // SDL_GetTicks64 of SDL's last pump
     pc::ExitHandler previousExit = nullptr;
 };
 
@@ -276,20 +275,16 @@ void Pump() {
 // Waits up to `ms` for the window system (0: looks) and has SDL take in
 // what came. On X11 SDL pumps only when the server sent something, and at
 // least every kPumpEveryMs for what reaches SDL otherwise (an input method's
-// text over D-Bus, the screen saver's reset); a second look within the
-// same millisecond (a frame drawn right after a wake) does not look again.
+// text over D-Bus, the screen saver's reset).
 void TakeInWindowSystem(int ms) {
     if (!w.onX) {
         if (ms > 0) SDL_WaitEventTimeout(nullptr, ms);
         Pump();
         return;
     }
-    uint64_t now = SDL_GetTicks64();
-    if (ms == 0 && now == w.lastLook) return;
     bool sent = SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || window::XInputWaiting(ms, w.unflushed);
     w.unflushed = false;
-    w.lastLook = SDL_GetTicks64();
-    if (sent || w.lastLook - w.lastPump >= kPumpEveryMs) Pump();
+    if (sent || SDL_GetTicks64() - w.lastPump >= kPumpEveryMs) Pump();
 }
 
 // Takes in what the window system sent, waiting up to `timeoutTicks` for

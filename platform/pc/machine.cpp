@@ -53,6 +53,8 @@ struct Core {
     // A wait ran the machine ahead of the host to this time: the display
     // shows nothing before the host gets there.
     Ticks aheadUntil = 0;
+    // The Sync that ends a host wait runs: its waitInput looked at input.
+    bool inputLooked = false;
     uint16_t lastReadPort = kNoPort;
     uint32_t busFraction = 0;  // bus time below a whole PIT clock, in 1/1024ths
     void (*portLog)(const PortAccess&) = nullptr;
@@ -231,9 +233,17 @@ void WaitUntil(Ticks deadline) {
         }
     } else {
         Ticks wake = std::min(event, frame);
-        if (wake > host) SleepFor(wake - host);
+        if (wake > host) {
+            SleepFor(wake - host);
+            core.inputLooked = core.hooks.waitInput != nullptr;
+        }
     }
     Sync();
+    core.inputLooked = false;
+}
+
+void PollHostInput() {
+    if (core.hooks.pollInput && !core.inputLooked) core.hooks.pollInput();
 }
 
 void SetVirtualDeadline(Ticks deadline) { core.virtualDeadline = deadline; }
@@ -309,6 +319,7 @@ void CorePowerOn(ClockMode mode) {
     for (auto& p : ports) p = PortHandlers{};
     core.now = 0;
     core.aheadUntil = 0;
+    core.inputLooked = false;
     core.inputs.clear();
     core.sources.clear();
     core.lastReadPort = kNoPort;

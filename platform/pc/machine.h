@@ -40,6 +40,11 @@ void AdvanceClock(Ticks ticks);
 // every platform call.
 void Sync();
 
+// The host's pollInput, for a display that takes in input before a frame:
+// skipped in the Sync that ends a host wait, whose waitInput looked at the
+// input just now (the machine woke and ran only what it woke for).
+void PollHostInput();
+
 // Sleeps (host) or jumps (virtual) until `deadline` or until input arrives,
 // whichever comes first, running interrupts as they fall due. Returns early
 // when an input event was taken in, so the caller can look at its condition
@@ -118,7 +123,7 @@ struct HostHooks {
     // Waits up to `timeoutTicks` of host time for input; takes in what came.
     // Returns true when an input event was taken in.
     bool (*waitInput)(Ticks timeoutTicks) = nullptr;
-    // Takes in pending input without waiting.
+    // Takes in pending input without waiting (see PollHostInput).
     void (*pollInput)() = nullptr;
     // The host's display, on the host clock: called at every Sync after the
     // device events (so it must be cheap when no frame began), except while
